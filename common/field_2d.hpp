@@ -1,0 +1,82 @@
+// Single-precision fields in Fortran layout: indices from 1, first index
+// fastest. This is the one place where an index pair becomes an offset.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+class field_2d {
+public:
+  field_2d() = default;
+  field_2d(int ni, int nj, float init = 0.0f)
+      : ni_(ni), nj_(nj), values_(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj), init) {}
+
+  int ni() const { return ni_; }
+  int nj() const { return nj_; }
+  std::size_t size() const { return values_.size(); }
+
+  // Element (i, j), 1 <= i <= ni, 1 <= j <= nj.
+  float& operator()(int i, int j) { return values_[offset(i, j)]; }
+  float operator()(int i, int j) const { return values_[offset(i, j)]; }
+
+  float* data() { return values_.data(); }
+  const float* data() const { return values_.data(); }
+  std::span<float> span() { return values_; }
+  std::span<const float> span() const { return values_; }
+
+  void fill(float v) { std::fill(values_.begin(), values_.end(), v); }
+
+  std::size_t offset(int i, int j) const {
+    assert(i >= 1 && i <= ni_ && j >= 1 && j <= nj_);
+    return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni_);
+  }
+
+private:
+  int ni_ = 0;
+  int nj_ = 0;
+  std::vector<float> values_;
+};
+
+// A stack of nk fields of ni x nj values: element (i, j, k), plane k a field.
+class field_3d {
+public:
+  field_3d() = default;
+  field_3d(int ni, int nj, int nk, float init = 0.0f)
+      : ni_(ni), nj_(nj), nk_(nk),
+        values_(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj) * static_cast<std::size_t>(nk), init) {}
+
+  int ni() const { return ni_; }
+  int nj() const { return nj_; }
+  int nk() const { return nk_; }
+  std::size_t size() const { return values_.size(); }
+  std::size_t plane_size() const { return static_cast<std::size_t>(ni_) * static_cast<std::size_t>(nj_); }
+
+  float& operator()(int i, int j, int k) { return values_[offset(i, j, k)]; }
+  float operator()(int i, int j, int k) const { return values_[offset(i, j, k)]; }
+
+  // Plane k (1-based) as a contiguous run of ni x nj values.
+  std::span<float> plane(int k) { return std::span<float>(values_).subspan(plane_size() * static_cast<std::size_t>(k - 1), plane_size()); }
+  std::span<const float> plane(int k) const {
+    return std::span<const float>(values_).subspan(plane_size() * static_cast<std::size_t>(k - 1), plane_size());
+  }
+
+  float* data() { return values_.data(); }
+  const float* data() const { return values_.data(); }
+  std::span<float> span() { return values_; }
+  std::span<const float> span() const { return values_; }
+
+  std::size_t offset(int i, int j, int k) const {
+    assert(i >= 1 && i <= ni_ && j >= 1 && j <= nj_ && k >= 1 && k <= nk_);
+    return static_cast<std::size_t>(i - 1) +
+           static_cast<std::size_t>(ni_) * (static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k - 1));
+  }
+
+private:
+  int ni_ = 0;
+  int nj_ = 0;
+  int nk_ = 0;
+  std::vector<float> values_;
+};

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "child_process.hpp"
+#include "fixed_record.hpp"
+#include "freeform_record.hpp"
+#include "padded_text.hpp"
+#include "run_stop.hpp"
+#include "text_file.hpp"
+
+namespace {
+
+struct real_case {
+  float value;
+  const char* expected;
+};
+
+TEST(FreeformReal, FormsOfTheConventions) {
+  const real_case cases[] = {
+      {1.5f, "   1.500000    "},
+      {0.5f, "  0.5000000    "},
+      {0.0625f, "  6.2500000E-02"},
+      {0.0f, "  0.0000000E+00"},
+      {7136.0f, "   7136.000    "},
+      {-1.5f, "  -1.500000    "},
+      {0.1f, "  0.1000000    "},
+      {5000.0f, "   5000.000    "},
+      {1234567.0f, "   1234567.    "},
+      {1.0E7f, "  1.0000000E+07"},
+      {9999999.0f, "   9999999.    "},
+      {-0.0625f, " -6.2500000E-02"},
+      {1.0E21f, "  1.0000000E+21"},
+      {1.0E-6f, "  1.0000000E-06"},
+      {std::numeric_limits<float>::quiet_NaN(), "            NaN"},
+      {std::numeric_limits<float>::infinity(), "       Infinity"},
+      {-std::numeric_limits<float>::infinity(), "      -Infinity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(freeform_record::format_real(c.value), c.expected) << c.value;
+}
+
+TEST(FreeformRecord, ItemsAndSeparation) {
+  struct rec_case {
+    freeform_record record;
+    const char* expected;
+  };
+  rec_case cases[] = {
+      {freeform_record() << "nb obs      " << 7136, " nb obs              7136\n"},
+      {freeform_record() << 7136, "        7136\n"},
+      {freeform_record() << "model:       " << "HIR.cdf", " model:       HIR.cdf\n"},
+      {freeform_record() << 1 << "/" << 2, "           1 /           2\n"},
+      {freeform_record() << 0.5f << "/" << 0.0625f, "  0.5000000     /  6.2500000E-02\n"},
+      {freeform_record() << padded_text(6, "ab"), " ab    \n"},
+      {freeform_record(), "\n"},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.record.str(), c.expected);
+}
+
+TEST(FreeformRecord, WrapsAtEightyColumns) {
+  freeform_record r;
+  for (int k = 0; k < 7; ++k) r << k;  // 6 integers fill 72 columns; the 7th wraps
+  ASSERT_EQ(r.lines().size(), 2u);
+  EXPECT_EQ(r.lines()[0].size(), 72u);
+  EXPECT_EQ(r.lines()[1], "           6");
+
+  freeform_record t;
+  t << std::string(70, 'a') << 5 << "xyz";  // 71 + 12 > 80: the number opens a line
+  ASSERT_EQ(t.lines().size(), 2u);
+  EXPECT_EQ(t.lines()[1], "           5 xyz");
+
+  freeform_record longtext;
+  longtext << std::string(200, 'b');
+  ASSERT_EQ(longtext.lines().size(), 3u);
+  EXPECT_EQ(longtext.lines()[0], " " + std::string(79, 'b'));
+  EXPECT_EQ(longtext.lines()[1], " " + std::string(79, 'b'));
+  EXPECT_EQ(longtext.lines()[2], " " + std::string(42, 'b'));
+
+  freeform_record after;
+  after << 1 << std::string(75, 'c');  // does not fit after the number: a fresh line
+  ASSERT_EQ(after.lines().size(), 2u);
+  EXPECT_EQ(after.lines()[1], " " + std::string(75, 'c'));
+}
+
+TEST(FixedRecord, FieldsAndOverflow) {
+  struct fixed_case {
+    std::string got;
+    const char* expected;
+  };
+  const fixed_case cases[] = {
+      {render_fixed({fixed_field::integer(42, 5)}), "   42"},
+      {render_fixed({fixed_field::integer(-7, 3)}), " -7"},
+      {render_fixed({fixed_field::integer(123456, 5)}), "*****"},
+      {render_fixed({fixed_field::real(0.25f, 8, 3)}), "   0.250"},
+      {render_fixed({fixed_field::real(1.0f, 8, 3)}), "   1.000"},
+      {render_fixed({fixed_field::real(-1.0f, 4, 1)}), "-1.0"},
+      {render_fixed({fixed_field::real(0.1f, 4, 1)}), " 0.1"},
+      {render_fixed({fixed_field::real(0.25f, 4, 3)}), ".250"},
+      {render_fixed({fixed_field::real(-0.25f, 5, 3)}), "-.250"},
+      {render_fixed({fixed_field::real(10000.0f, 8, 3)}), "********"},
+      {render_fixed({fixed_field::real(-1000.0f, 8, 3)}), "********"},
+      {render_fixed({fixed_field::real(9999.999f, 8, 3)}), "9999.999"},
+      {render_fixed({fixed_field::real(0.0f, 8, 2)}), "    0.00"},
+      {render_fixed({fixed_field::real(std::nanf(""), 8, 2)}), "     NaN"},
+      {render_fixed({fixed_field::text("abc", 6)}), "   abc"},
+      {render_fixed({fixed_field::text("abcdefgh", 5)}), "abcde"},
+      {render_fixed({fixed_field::literal("label "), fixed_field::integer(123, 6), fixed_field::literal(",")}),
+       "label    123,"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(PaddedText, AssignmentPadsOrCutsAndComparisonIgnoresTrailingBlanks) {
+  padded_text t(5, "abcdefg");
+  EXPECT_EQ(t.view(), "abcde");
+  t = "ab";
+  EXPECT_EQ(t.view(), "ab   ");
+  EXPECT_EQ(t.trimmed(), "ab");
+  padded_text longer(9, "ab");
+  EXPECT_TRUE(t == longer);
+  EXPECT_FALSE(t == padded_text("Ab"));
+  EXPECT_FALSE(t == padded_text(" ab"));
+  padded_text copy(3, "");
+  copy = t;  // keeps the target's length
+  EXPECT_EQ(copy.view(), "ab ");
+}
+
+TEST(RunStop, StopTextOnStandardErrorAndFilesFlushed) {
+  char tmpl[] = "/tmp/obsmatch-stop-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/out.txt";
+  auto r = run_in_child([&] {
+    text_file* f = new text_file(path, text_file::disposition::replace);  // left open on purpose
+    f->write_line("kept");
+    stop_run("Stopped");
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Stopped\n");
+  text_file in(path, text_file::disposition::old_file);
+  std::string line;
+  ASSERT_TRUE(in.read_line(line));
+  EXPECT_EQ(line, "kept");
+}
+
+TEST(RunStop, MissingFileIsAPlatformErrorWithErrno) {
+  auto r = run_in_child([] { text_file f("/nonexistent-dir/data.csv", text_file::disposition::old_file); });
+  EXPECT_EQ(r.status, ENOENT);
+  EXPECT_NE(r.err.find("/nonexistent-dir/data.csv"), std::string::npos);
+  EXPECT_NE(r.err.find("No such file"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "text_file.hpp"
+
+#include <cerrno>
+#include <vector>
+#include <algorithm>
+
+#include "run_stop.hpp"
+
+namespace {
+
+std::vector<text_file*>& open_files() {
+  static auto* list = new std::vector<text_file*>;  // outlives exit handlers
+  return *list;
+}
+
+void forget(text_file* f) {
+  auto& list = open_files();
+  list.erase(std::remove(list.begin(), list.end(), f), list.end());
+}
+
+}  // namespace
+
+text_file::text_file(std::string name, disposition how) : name_(std::move(name)) {
+  errno = 0;
+  stream_ = std::fopen(name_.c_str(), how == disposition::replace ? "w" : "r");
+  if (stream_ == nullptr) stop_platform_error(name_, errno);
+  register_closer(&text_file::close_all);
+  open_files().push_back(this);
+}
+
+text_file::~text_file() {
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+    forget(this);
+  }
+}
+
+void text_file::write_line(std::string_view line) {
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), stream_) != line.size() || std::fputc('\n', stream_) == EOF)
+    stop_platform_error(name_, errno);
+}
+
+bool text_file::read_line(std::string& line) {
+  line.clear();
+  errno = 0;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(stream_)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (c == EOF && std::ferror(stream_)) stop_platform_error(name_, errno);
+  if (!any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++lines_read_;
+  return true;
+}
+
+void text_file::close() {
+  if (stream_ == nullptr) return;
+  std::FILE* s = stream_;
+  stream_ = nullptr;
+  forget(this);
+  errno = 0;
+  const bool failed = std::ferror(s) != 0;
+  if (std::fclose(s) != 0 || failed) stop_platform_error(name_, errno);
+}
+
+void text_file::close_all() {
+  // Copy: close() edits the list.
+  std::vector<text_file*> files = open_files();
+  for (auto it = files.rbegin(); it != files.rend(); ++it) (*it)->close();
+}

@@ -1,0 +1,35 @@
+// The library's process-wide settings record and its reporting helpers.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "freeform_record.hpp"
+
+namespace fieldio {
+
+// Settings of the library, set by name through KZparam. All zero until the
+// first reset, which gives them their defaults.
+struct kz_settings {
+  float novar_replace = 0.0f;    // fill for a missing variable; default 1.0E21
+  int novar_warning = 0;         // <=0 fill silently, 1 warn and fill, >=2 stop; default 2
+  int read_warn_on = 0;          // 1: the read-bounds warning is on
+  float read_min_warn = 0.0f;    // lower bound of the read-bounds warning
+  float read_max_warn = 0.0f;    // upper bound of the read-bounds warning
+  float valid_range_min = 0.0f;  // writers' valid range; default -1.0E20
+  float valid_range_max = 0.0f;  // default 1.0E20
+};
+
+kz_settings& kzparams();
+// True until the first reset of the run.
+bool& LSTART();
+
+// The first-call reset that every open or creation makes first.
+void first_call_reset();
+
+// One message record made of texts joined with nothing between them.
+void message(std::initializer_list<std::string_view> texts);
+// Writes an already built record to standard output.
+void message(const freeform_record& record);
+
+}  // namespace fieldio

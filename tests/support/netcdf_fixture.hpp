@@ -1,0 +1,42 @@
+// Small netCDF files built inside the tests with the netCDF C API, and a
+// scratch directory that is removed when the test ends.
+#pragma once
+
+#include <netcdf.h>
+
+#include <string>
+#include <vector>
+
+// A fresh temporary directory; removed with its contents on destruction.
+class scratch_dir {
+public:
+  scratch_dir();
+  ~scratch_dir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+// Aborts the test on a netCDF failure in fixture code.
+void nc_check(int status, const char* what);
+
+// One dimension of a fixture variable.
+struct fixture_dim {
+  std::string name;
+  int length;               // NC_UNLIMITED (0) for a record dimension
+  bool coordinate = true;   // give it a float coordinate variable 1..length
+};
+
+// Writes a file with one float variable on `dims` (netCDF order, slowest
+// first) holding `values` (in netCDF storage order); every dimension with
+// `coordinate` gets a coordinate variable holding 1, 2, 3, ...
+// `records` is the number of records written along an unlimited first
+// dimension. `units` empty means no "units" attribute.
+void write_fixture(const std::string& path, const std::string& var, const std::vector<fixture_dim>& dims,
+                   const std::vector<float>& values, const std::string& units = "", int records = 0,
+                   int format = NC_CLOBBER);
+
+// Reads a whole float variable back (netCDF storage order).
+std::vector<float> read_back(const std::string& path, const std::string& var);
