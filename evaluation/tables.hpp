@@ -1,0 +1,192 @@
+// The working tables of obsmatch: the station table, the model grid, the
+// mask grid, the statistics grid, the Bedmap2 grids and the fields and
+// texts of the main program. They exist for the whole run, zero-filled at
+// the start except for four initial texts. The daily cube is separate
+// (daily_cube.hpp); it is the only table allocated later.
+//
+// Extents are those of the real inputs by default; tests may choose small
+// ones. Every phase takes its extents from here, never from literals.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "field_2d.hpp"
+#include "padded_text.hpp"
+#include "text_file.hpp"
+
+namespace obsmatch {
+
+// Sizes of the tables.
+struct table_extents {
+  int stations = 7136;  // station capacity
+  int model_ni = 498;   // model grid, first index x
+  int model_nj = 386;
+  int mask_ni = 386;    // mask and statistics grids
+  int mask_nj = 498;
+  int bedmap_n = 6667;  // Bedmap2 grids, n x n at 1 km
+};
+
+// Day planes of a year and years of the daily cube (1987..2015).
+inline constexpr int day_planes = 366;
+inline constexpr int first_cube_year = 1987;
+inline constexpr int last_cube_year = 2015;
+inline constexpr int cube_years = last_cube_year - first_cube_year + 1;
+// Neighbour slots per station on the model grid.
+inline constexpr int neighbours = 4;
+inline constexpr std::size_t name_length = 80;
+inline constexpr std::size_t file_name_length = 200;
+
+// One value per station slot, indexed from 1.
+template <class T>
+class station_array {
+public:
+  station_array(int capacity, const T& init) : values_(static_cast<std::size_t>(capacity), init) {}
+  T& operator()(int s) { return values_[static_cast<std::size_t>(s - 1)]; }
+  const T& operator()(int s) const { return values_[static_cast<std::size_t>(s - 1)]; }
+  int capacity() const { return static_cast<int>(values_.size()); }
+  std::vector<T>& all() { return values_; }
+  const std::vector<T>& all() const { return values_; }
+
+private:
+  std::vector<T> values_;
+};
+
+// Four neighbour slots per station: element (n, s), n fastest.
+template <class T>
+class neighbour_array {
+public:
+  explicit neighbour_array(int capacity) : values_(static_cast<std::size_t>(capacity) * neighbours, T{}) {}
+  T& operator()(int n, int s) { return values_[static_cast<std::size_t>(n - 1) + neighbours * static_cast<std::size_t>(s - 1)]; }
+  const T& operator()(int n, int s) const {
+    return values_[static_cast<std::size_t>(n - 1) + neighbours * static_cast<std::size_t>(s - 1)];
+  }
+  void fill(const T& v) { std::fill(values_.begin(), values_.end(), v); }
+
+private:
+  std::vector<T> values_;
+};
+
+// indic_25_5: the station table.
+struct station_table {
+  explicit station_table(int capacity);
+  neighbour_array<int> i_pix;     // x (first) index of neighbour n
+  neighbour_array<int> j_pix;     // y (second) index of neighbour n
+  neighbour_array<float> d_pix;   // km from the station to neighbour n
+  station_array<float> a_obs;     // observed SMB; divided by 1000 after the selection
+  station_array<padded_text> a_name;  // 80 characters
+  station_array<float> a_lon;     // degrees as read, radians after the date step
+  station_array<float> a_lat;
+  station_array<float> a_sh;      // elevation (m); -9999 = missing on input
+  int nb_aws = 0;                 // stations 1..nb_aws are valid
+  station_array<int> a_dj1;       // day of year of the start date
+  station_array<int> a_dj2;       // day of year of the end date
+  station_array<int> a_ndays;     // daily values summed at a neighbour
+  station_array<int> a_yr1;
+  station_array<int> a_yr2;
+  station_array<float> a_mod;     // model SMB over the station's period
+  station_array<int> a_mm1;
+  station_array<int> a_mm2;
+  station_array<int> a_dd1;       // always 1
+  station_array<int> a_dd2;       // last day of the end month
+  station_array<float> d_stat;    // km to the statistics pixel
+  station_array<int> i_stat;      // statistics pixel, first index
+  station_array<int> j_stat;      // statistics pixel, second index
+  station_array<int> shelf_flag;  // ice class from Bedmap2
+  int nb_outside = 0;             // printed in the report; stays 0
+};
+
+// param_25: the model grid (first index x).
+struct model_grid {
+  model_grid(int ni, int nj);
+  field_2d m_lon;  // radians after the model-grid step
+  field_2d m_lat;
+  field_2d m_sh;   // "SH" / 10
+  field_2d m_sol;
+  field_2d m_ice;  // "ICE", values >= 101 set to 0
+  field_3d m_day;  // 366 day planes of the year being filled
+  field_2d m_msk;  // 1 where m_ice >= 30
+};
+
+// param_10km: the mask grid of the first selection.
+struct mask_grid {
+  mask_grid(int ni, int nj);
+  field_2d m_glm_10km;
+  field_2d m_lon_10km;
+  field_2d m_lat_10km;
+  field_2d m_glm2_10km;
+  field_2d m_msk_10km;
+};
+
+// para_stat: the statistics grid and its per-pixel sums and means.
+struct stat_grid {
+  stat_grid(int ni, int nj);
+  field_2d s_glm;
+  field_2d s_lon;   // radians, not brought into -180..180
+  field_2d s_lat;
+  field_2d s_sh;
+  field_2d s_msk;   // 1 where s_glm >= 1
+  std::vector<float> s_x1;  // stay 0
+  std::vector<float> s_y1;  // stay 0
+  field_2d s_nobs;
+  field_2d s_bias;
+  field_2d s_obs;
+  field_2d s_mod;
+  padded_text fnamstat{file_name_length, "Tavrek_mask.nc"};
+};
+
+// bedmap: Bedmap2 surface height and ice mask with their coordinates (km).
+struct bedmap_grids {
+  explicit bedmap_grids(int n);
+  field_2d b_sh;
+  field_2d b_mask;
+  std::vector<float> b_x;
+  std::vector<float> b_y;
+};
+
+// Fields and texts of the main program.
+struct main_fields {
+  main_fields(const table_extents& e);
+  padded_text fnamnc{file_name_length, std::string(file_name_length, '\0')};
+  padded_text fnammsk{file_name_length, "HIRcst_AN11km_498x386.cdf"};
+  padded_text bool_simu{7, "monthly"};
+  padded_text dom{1, "h"};
+  field_2d m_var1;  // the current month's "SMB"
+  field_2d s_flag;  // per statistics pixel: sum of the stations' classes
+  std::vector<float> mx_tmp;  // "XX"
+  std::vector<float> my_tmp;  // "YY"
+  field_2d xx;
+  field_2d yy;
+  station_array<float> a_xx;
+  station_array<float> a_yy;
+};
+
+// The reader's own tables.
+struct reader_tables {
+  explicit reader_tables(int capacity) : num(capacity, 0) {}
+  station_array<int> num;
+  padded_text method{name_length, std::string(name_length, '\0')};
+};
+
+// Files that stay open from their phase to the end of the run.
+struct open_outputs {
+  std::unique_ptr<text_file> run_log;                  // "nbsta.dat"
+  std::vector<std::unique_ptr<text_file>> to_the_end;  // bin files, bias-pair file
+};
+
+struct obsmatch_tables {
+  explicit obsmatch_tables(const table_extents& e = table_extents{});
+  table_extents extents;
+  station_table st;
+  model_grid mg;
+  mask_grid mk;
+  stat_grid sg;
+  bedmap_grids bm;
+  main_fields mf;
+  reader_tables rd;
+  int npix = 0;  // pixels holding a station
+  open_outputs files;
+};
+
+}  // namespace obsmatch
