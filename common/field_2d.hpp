@@ -68,10 +68,14 @@ public:
   std::span<float> span() { return values_; }
   std::span<const float> span() const { return values_; }
 
-  std::size_t offset(int i, int j, int k) const {
-    assert(i >= 1 && i <= ni_ && j >= 1 && j <= nj_ && k >= 1 && k <= nk_);
+  std::size_t offset(int i, int j, int k) const { return offset_3d(i, j, k, ni_, nj_, nk_); }
+
+  // Offset of element (i, j, k) in ni x nj x nk values, first index fastest.
+  static std::size_t offset_3d(int i, int j, int k, int ni, int nj, int nk) {
+    assert(i >= 1 && i <= ni && j >= 1 && j <= nj && k >= 1 && k <= nk);
+    (void)nk;
     return static_cast<std::size_t>(i - 1) +
-           static_cast<std::size_t>(ni_) * (static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k - 1));
+           static_cast<std::size_t>(ni) * (static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(nj) * static_cast<std::size_t>(k - 1));
   }
 
 private:
@@ -79,4 +83,24 @@ private:
   int nj_ = 0;
   int nk_ = 0;
   std::vector<float> values_;
+};
+
+// A read-only view of ni x nj x nk values that a caller holds (a span),
+// indexed as field_3d: element (i, j, k), first index fastest.
+class field_3d_view {
+public:
+  field_3d_view(std::span<const float> values, int ni, int nj, int nk)
+      : ni_(ni), nj_(nj), nk_(nk), values_(values) {}
+
+  int ni() const { return ni_; }
+  int nj() const { return nj_; }
+  int nk() const { return nk_; }
+  float operator()(int i, int j, int k) const { return values_[field_3d::offset_3d(i, j, k, ni_, nj_, nk_)]; }
+  const float* data() const { return values_.data(); }
+
+private:
+  int ni_;
+  int nj_;
+  int nk_;
+  std::span<const float> values_;
 };

@@ -63,4 +63,14 @@ cf_file_creat& cf_table();
 inline int& open_file_id() { return cf_table().i.open_file_id; }
 inline padded_text& open_file_name() { return cf_table().c.open_file_name; }
 
+// True when `name` (trailing blanks ignored, case-sensitive) is the name of
+// an open current file. With no current file no name matches, not even an
+// all-blank one.
+inline bool is_current_file(const padded_text& name) { return open_file_id() > 0 && name == open_file_name(); }
+// Empties the record: no current file.
+inline void forget_current_file() {
+  open_file_id() = 0;
+  open_file_name() = "";
+}
+
 }  // namespace fieldio

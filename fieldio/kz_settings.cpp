@@ -99,6 +99,10 @@ int varsize(const padded_text& TEXT) {
   return varsize_max;
 }
 
+std::string varsize_cut(const padded_text& text) {
+  return std::string(text.first(static_cast<std::size_t>(varsize(text))));
+}
+
 void handle_err(const padded_text& ROUTINE, int STATUS) {
   if (STATUS == NC_NOERR) return;
   message({"IN ROUTINE ", ROUTINE.view()});

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "freeform_record.hpp"
+#include "padded_text.hpp"
 
 namespace fieldio {
 
@@ -31,5 +33,8 @@ void first_call_reset();
 void message(std::initializer_list<std::string_view> texts);
 // Writes an already built record to standard output.
 void message(const freeform_record& record);
+
+// A caller's text as it reaches netCDF: its first varsize(text) characters.
+std::string varsize_cut(const padded_text& text);
 
 }  // namespace fieldio

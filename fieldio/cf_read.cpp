@@ -1,0 +1,93 @@
+// The read side by file name: KZropen, KZclose, and cf_read2d / cf_read3d,
+// which keep the last file they opened as the current file so that a run of
+// reads from one file opens it once.
+
+#include <netcdf.h>
+
+#include <string>
+
+#include "cf_file_table.hpp"
+#include "kz_settings.hpp"
+#include "libKZ_fast.hpp"
+#include "nc_datasets.hpp"
+
+namespace fieldio {
+
+namespace {
+
+// Units text handed to KZread by the cf_ readers; they drop it.
+constexpr std::size_t scratch_units_width = 31;
+
+// First-call reset, then a read-only open of the name without its trailing
+// blanks; a failed open reports the name as passed.
+int open_read_only(const padded_text& FILEnam) {
+  first_call_reset();
+  int ncid = 0;
+  const int status = nc_open(std::string(FILEnam.trimmed()).c_str(), NC_NOWRITE, &ncid);
+  if (status != NC_NOERR) {
+    message({"Error opening file: ", FILEnam.view()});
+    handle_err("KZropen", status);
+  }
+  track_dataset(ncid);
+  return ncid;
+}
+
+void read_title(int ncid, padded_text& TITLE) {
+  TITLE = "";
+  std::size_t length = 0;
+  if (nc_inq_attlen(ncid, NC_GLOBAL, "title", &length) != NC_NOERR) return;
+  std::string text(length, ' ');
+  if (nc_get_att_text(ncid, NC_GLOBAL, "title", text.data()) != NC_NOERR) return;
+  TITLE = text;
+}
+
+// Makes FILENAME the current file, closing the former one, unless it is
+// already current.
+int current_file_for(const padded_text& FILENAME) {
+  if (is_current_file(FILENAME)) return open_file_id();
+  if (open_file_id() > 0) {
+    KZclose(open_file_id());
+    forget_current_file();
+  }
+  open_file_id() = open_read_only(FILENAME);
+  open_file_name() = FILENAME.view();
+  return open_file_id();
+}
+
+void read_by_name(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int LEVEL,
+                  int NLEV, std::span<float> VAR) {
+  const int ncid = current_file_for(FILENAME);
+  padded_text units(scratch_units_width, "");
+  KZsread(ncid, VARNAME, ITIME, LEVEL, 1, 1, NI, NJ, NLEV, units, VAR);
+  // A name that does not fit the record (a non-blank after its 200th
+  // character) can never be current again: close it now.
+  if (!(FILENAME == open_file_name())) {
+    KZclose(ncid);
+    forget_current_file();
+  }
+}
+
+}  // namespace
+
+void KZropen(const padded_text& FILEnam, int& FILEid, padded_text& TITLE) {
+  FILEid = open_read_only(FILEnam);
+  read_title(FILEid, TITLE);
+}
+
+void KZclose(int FILEid) {
+  const int status = nc_close(FILEid);
+  if (status == NC_NOERR) untrack_dataset(FILEid);
+  handle_err("KZclose", status);
+}
+
+void cf_read2d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int LEVEL,
+               std::span<float> VAR) {
+  read_by_name(FILENAME, VARNAME, ITIME, NI, NJ, LEVEL, 1, VAR);
+}
+
+void cf_read3d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int NLEV,
+               std::span<float> VAR) {
+  read_by_name(FILENAME, VARNAME, ITIME, NI, NJ, 0, NLEV, VAR);
+}
+
+}  // namespace fieldio
