@@ -8,6 +8,7 @@
 // ones. Every phase takes its extents from here, never from literals.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>

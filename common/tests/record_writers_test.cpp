@@ -33,6 +33,12 @@ TEST(FreeformReal, FormsOfTheConventions) {
       {-0.0625f, " -6.2500000E-02"},
       {1.0E21f, "  1.0000000E+21"},
       {1.0E-6f, "  1.0000000E-06"},
+      // Boundaries of the fixed-point range, by the value rounded to 7 digits.
+      {0.099999994f, "  9.9999994E-02"},
+      {-0.1f, " -0.1000000    "},
+      {999999.96f, "   999999.9    "},
+      {9999999.5f, "  1.0000000E+07"},
+      {-9999999.0f, "  -9999999.    "},
       {std::numeric_limits<float>::quiet_NaN(), "            NaN"},
       {std::numeric_limits<float>::infinity(), "       Infinity"},
       {-std::numeric_limits<float>::infinity(), "      -Infinity"},
@@ -76,6 +82,11 @@ TEST(FreeformRecord, WrapsAtEightyColumns) {
   EXPECT_EQ(longtext.lines()[1], " " + std::string(79, 'b'));
   EXPECT_EQ(longtext.lines()[2], " " + std::string(42, 'b'));
 
+  freeform_record texts;
+  texts << std::string(70, 'a') << std::string(20, 'b');  // a text after a text that does not fit
+  ASSERT_EQ(texts.lines().size(), 2u);
+  EXPECT_EQ(texts.lines()[1], " " + std::string(20, 'b'));
+
   freeform_record after;
   after << 1 << std::string(75, 'c');  // does not fit after the number: a fresh line
   ASSERT_EQ(after.lines().size(), 2u);
@@ -102,12 +113,23 @@ TEST(FixedRecord, FieldsAndOverflow) {
       {render_fixed({fixed_field::real(9999.999f, 8, 3)}), "9999.999"},
       {render_fixed({fixed_field::real(0.0f, 8, 2)}), "    0.00"},
       {render_fixed({fixed_field::real(std::nanf(""), 8, 2)}), "     NaN"},
+      // As Fortran F editing writes them: the sign of a value rounded to
+      // zero is kept, exact ties go to the even digit, and an infinity
+      // shortens to fit.
+      {render_fixed({fixed_field::real(-0.0004f, 8, 3)}), "  -0.000"},
+      {render_fixed({fixed_field::real(-0.0f, 8, 3)}), "  -0.000"},
+      {render_fixed({fixed_field::real(-0.9996f, 5, 3)}), "*****"},
+      {render_fixed({fixed_field::real(0.0625f, 8, 3)}), "   0.062"},
+      {render_fixed({fixed_field::real(0.375f, 8, 2)}), "    0.38"},
+      {render_fixed({fixed_field::real(-std::numeric_limits<float>::infinity(), 8, 3)}), "    -Inf"},
+      {render_fixed({fixed_field::real(-std::numeric_limits<float>::infinity(), 9, 3)}), "-Infinity"},
+      {render_fixed({fixed_field::real(std::numeric_limits<float>::infinity(), 3, 1)}), "Inf"},
       {render_fixed({fixed_field::text("abc", 6)}), "   abc"},
       {render_fixed({fixed_field::text("abcdefgh", 5)}), "abcde"},
       {render_fixed({fixed_field::literal("label "), fixed_field::integer(123, 6), fixed_field::literal(",")}),
        "label    123,"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.expected;
 }
 
 TEST(PaddedText, AssignmentPadsOrCutsAndComparisonIgnoresTrailingBlanks) {

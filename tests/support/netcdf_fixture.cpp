@@ -25,12 +25,12 @@ void nc_check(int status, const char* what) {
   }
 }
 
-void write_fixture(const std::string& path, const std::string& var, const std::vector<fixture_dim>& dims,
-                   const std::vector<float>& values, const std::string& units, int records, int format) {
-  int ncid;
-  nc_check(nc_create(path.c_str(), format, &ncid), "create");
-  std::vector<int> dimids;
-  std::vector<int> coord_ids;
+namespace {
+
+// Defines `dims` and the coordinate variables of those that have one;
+// coord_ids holds -1 for a dimension without.
+void define_dimensions(int ncid, const std::vector<fixture_dim>& dims, std::vector<int>& dimids,
+                       std::vector<int>& coord_ids) {
   for (const auto& d : dims) {
     int id;
     nc_check(nc_def_dim(ncid, d.name.c_str(), d.length, &id), "def_dim");
@@ -39,6 +39,17 @@ void write_fixture(const std::string& path, const std::string& var, const std::v
     if (d.coordinate) nc_check(nc_def_var(ncid, d.name.c_str(), NC_FLOAT, 1, &id, &vid), "def coord");
     coord_ids.push_back(vid);
   }
+}
+
+}  // namespace
+
+void write_fixture(const std::string& path, const std::string& var, const std::vector<fixture_dim>& dims,
+                   const std::vector<float>& values, const std::string& units, int records, int format) {
+  int ncid;
+  nc_check(nc_create(path.c_str(), format, &ncid), "create");
+  std::vector<int> dimids;
+  std::vector<int> coord_ids;
+  define_dimensions(ncid, dims, dimids, coord_ids);
   int varid;
   nc_check(nc_def_var(ncid, var.c_str(), NC_FLOAT, static_cast<int>(dimids.size()), dimids.data(), &varid), "def var");
   if (!units.empty()) nc_check(nc_put_att_text(ncid, varid, "units", units.size(), units.c_str()), "units");
@@ -56,6 +67,37 @@ void write_fixture(const std::string& path, const std::string& var, const std::v
   }
   std::vector<size_t> start(dims.size(), 0);
   if (!values.empty()) nc_check(nc_put_vara_float(ncid, varid, start.data(), count.data(), values.data()), "values");
+  nc_check(nc_close(ncid), "close");
+}
+
+void write_fixture_vars(const std::string& path, const std::vector<fixture_dim>& dims,
+                        const std::vector<fixture_var>& vars) {
+  int ncid;
+  nc_check(nc_create(path.c_str(), NC_CLOBBER, &ncid), "create");
+  std::vector<int> dimids;
+  std::vector<int> coord_ids;
+  define_dimensions(ncid, dims, dimids, coord_ids);
+  std::vector<int> varids;
+  for (const auto& v : vars) {
+    std::vector<int> ids;
+    for (const auto& name : v.dims) {
+      int id;
+      nc_check(nc_inq_dimid(ncid, name.c_str(), &id), "var dim");
+      ids.push_back(id);
+    }
+    int varid;
+    nc_check(nc_def_var(ncid, v.name.c_str(), NC_FLOAT, static_cast<int>(ids.size()), ids.data(), &varid), "def var");
+    varids.push_back(varid);
+  }
+  nc_check(nc_enddef(ncid), "enddef");
+  for (std::size_t k = 0; k < dims.size(); ++k) {
+    if (coord_ids[k] < 0) continue;
+    std::vector<float> c(static_cast<std::size_t>(dims[k].length));
+    std::iota(c.begin(), c.end(), 1.0f);
+    nc_check(nc_put_var_float(ncid, coord_ids[k], c.data()), "coord values");
+  }
+  for (std::size_t k = 0; k < vars.size(); ++k)
+    nc_check(nc_put_var_float(ncid, varids[k], vars[k].values.data()), "values");
   nc_check(nc_close(ncid), "close");
 }
 

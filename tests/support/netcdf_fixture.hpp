@@ -38,5 +38,20 @@ void write_fixture(const std::string& path, const std::string& var, const std::v
                    const std::vector<float>& values, const std::string& units = "", int records = 0,
                    int format = NC_CLOBBER);
 
+// One float variable of a fixture file with several variables: its
+// dimensions by name (netCDF order, slowest first) and its values in
+// netCDF storage order.
+struct fixture_var {
+  std::string name;
+  std::vector<std::string> dims;
+  std::vector<float> values;
+};
+
+// Writes a file with several float variables on shared fixed-length
+// dimensions; every dimension with `coordinate` gets a coordinate variable
+// holding 1, 2, 3, ...
+void write_fixture_vars(const std::string& path, const std::vector<fixture_dim>& dims,
+                        const std::vector<fixture_var>& vars);
+
 // Reads a whole float variable back (netCDF storage order).
 std::vector<float> read_back(const std::string& path, const std::string& var);

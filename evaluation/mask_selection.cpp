@@ -1,0 +1,109 @@
+// The first selection of the stations: a station stays when a candidate
+// pixel of the mask grid lies within 20 km of it.
+
+#include "freeform_record.hpp"
+#include "grid_steps.hpp"
+#include "libKZ_fast.hpp"
+#include "phases.hpp"
+#include "run_sequence.hpp"
+
+namespace obsmatch {
+
+namespace {
+
+constexpr const char* mask_file_name = "Tavrek_mask.nc";
+// The observed values of "data.csv" are in thousandths of the unit used
+// from here on.
+constexpr float obs_divisor = 1000.0f;
+
+void read_mask_grid(obsmatch_tables& t) {
+  t.mf.fnamnc = mask_file_name;
+  const int ni = t.extents.mask_ni, nj = t.extents.mask_nj;
+  fieldio::cf_read2d(t.mf.fnamnc, "LON", 1, ni, nj, 1, t.mk.m_lon_10km.span());
+  fieldio::cf_read2d(t.mf.fnamnc, "LAT", 1, ni, nj, 1, t.mk.m_lat_10km.span());
+  fieldio::cf_read2d(t.mf.fnamnc, "GLM", 1, ni, nj, 1, t.mk.m_glm_10km.span());
+  fieldio::cf_read2d(t.mf.fnamnc, "GLM", 1, ni, nj, 1, t.mk.m_glm2_10km.span());
+}
+
+// Record `from` of the station table to position `to` (to <= from): the
+// fields filled before the selection. Neighbour slots stay where they are.
+void move_station(station_table& st, int from, int to) {
+  if (from == to) return;
+  st.a_name(to) = st.a_name(from);
+  st.a_lat(to) = st.a_lat(from);
+  st.a_lon(to) = st.a_lon(from);
+  st.a_sh(to) = st.a_sh(from);
+  st.a_obs(to) = st.a_obs(from);
+  st.a_yr1(to) = st.a_yr1(from);
+  st.a_mm1(to) = st.a_mm1(from);
+  st.a_dd1(to) = st.a_dd1(from);
+  st.a_yr2(to) = st.a_yr2(from);
+  st.a_mm2(to) = st.a_mm2(from);
+  st.a_dd2(to) = st.a_dd2(from);
+  st.a_dj1(to) = st.a_dj1(from);
+  st.a_dj2(to) = st.a_dj2(from);
+  st.shelf_flag(to) = st.shelf_flag(from);
+}
+
+}  // namespace
+
+search_grid mask_search_grid(const mask_grid& mk) {
+  return {mk.m_lon_10km, mk.m_lat_10km, mk.m_glm_10km, mk.m_msk_10km};
+}
+
+void derive_mask_grid(mask_grid& mk) {
+  for (int j = 1; j <= mk.m_lon_10km.nj(); ++j) {
+    for (int i = 1; i <= mk.m_lon_10km.ni(); ++i) {
+      mk.m_lon_10km(i, j) = longitude_in_range(mk.m_lon_10km(i, j));
+      // Near the pole the mask file has no reliable GLM: those pixels are
+      // always candidates. A NaN latitude takes the GLM branch.
+      if (mk.m_lat_10km(i, j) <= pole_latitude_deg) {
+        mk.m_msk_10km(i, j) = 1.0f;
+        mk.m_glm_10km(i, j) = 1.0f;
+        mk.m_glm2_10km(i, j) = 1.0f;
+      } else {
+        mk.m_msk_10km(i, j) = mk.m_glm2_10km(i, j) == 1.0f ? 1.0f : 0.0f;
+      }
+    }
+  }
+  for (float& v : mk.m_lon_10km.span()) v = to_radians(v);
+  for (float& v : mk.m_lat_10km.span()) v = to_radians(v);
+}
+
+void search_mask_grid(obsmatch_tables& t, search_path path) {
+  const nearest_search full(mask_search_grid(t.mk), path);
+  for (int s = 1; s <= t.st.nb_aws; ++s) {
+    t.st.d_pix(1, s) = start_distance_km;
+    find_neighbour(full, t.st, 1, s);
+  }
+}
+
+void keep_selected_stations(obsmatch_tables& t) {
+  station_table& st = t.st;
+  int kept = 0;
+  for (int k = 1; k <= st.nb_aws; ++k) {
+    // Strictly closer: a station at exactly 20 km, without a pixel (5000)
+    // or with a NaN distance is dropped.
+    if (st.d_pix(1, k) < selection_radius_km) move_station(st, k, ++kept);
+    write_record(freeform_record() << k);
+  }
+  st.nb_aws = kept;
+  for (float& v : st.a_obs.all()) v /= obs_divisor;
+  freeform_record count;
+  count << "nb_aws apres selec" << st.nb_aws;
+  write_record(count);
+  if (t.files.run_log) write_record(*t.files.run_log, count);
+}
+
+void nearste_pixel_10km(obsmatch_tables& t, int n, int s) {
+  find_neighbour(nearest_search(mask_search_grid(t.mk), search_path::plain), t.st, n, s);
+}
+
+void select_on_mask_grid(obsmatch_tables& t) {
+  read_mask_grid(t);
+  derive_mask_grid(t.mk);
+  search_mask_grid(t, search_path::fast);
+  keep_selected_stations(t);
+}
+
+}  // namespace obsmatch

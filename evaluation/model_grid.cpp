@@ -1,0 +1,90 @@
+// The model grid: the model's constant fields, its ice mask, and each
+// station's four nearest model pixels, which later carry the model's daily
+// values to the station.
+
+#include <algorithm>
+
+#include "extrapol.hpp"
+#include "freeform_record.hpp"
+#include "grid_steps.hpp"
+#include "libKZ_fast.hpp"
+#include "phases.hpp"
+#include "run_sequence.hpp"
+#include "run_stop.hpp"
+
+namespace obsmatch {
+
+namespace {
+
+// The monthly file that the daily cube is built from.
+constexpr const char* monthly_file_name = "HIR011_SMB.nc";
+
+void read_model_grid(obsmatch_tables& t) {
+  const padded_text& file = t.mf.fnammsk;
+  const int ni = t.extents.model_ni, nj = t.extents.model_nj;
+  fieldio::cf_read2d(file, "LON", 1, ni, nj, 1, t.mg.m_lon.span());
+  fieldio::cf_read2d(file, "LAT", 1, ni, nj, 1, t.mg.m_lat.span());
+  fieldio::cf_read2d(file, "SOL", 1, ni, nj, 1, t.mg.m_sol.span());
+  fieldio::cf_read2d(file, "SH", 1, ni, nj, 1, t.mg.m_sh.span());
+  fieldio::cf_read2d(file, "ICE", 1, ni, nj, 1, t.mg.m_ice.span());
+  fieldio::cf_read2d(file, "XX", 1, ni, 1, 1, t.mf.mx_tmp);
+  fieldio::cf_read2d(file, "YY", 1, nj, 1, 1, t.mf.my_tmp);
+}
+
+}  // namespace
+
+search_grid model_search_grid(const model_grid& mg) { return {mg.m_lon, mg.m_lat, mg.m_sol, mg.m_msk}; }
+
+void derive_model_grid(obsmatch_tables& t) {
+  model_grid& mg = t.mg;
+  for (float& v : mg.m_sh.span()) v /= sh_divisor;
+  t.mf.fnamnc = monthly_file_name;
+  for (int y = 1; y <= mg.m_lon.nj(); ++y) {
+    for (int x = 1; x <= mg.m_lon.ni(); ++x) {
+      mg.m_lon(x, y) = longitude_in_range(mg.m_lon(x, y));
+      if (mg.m_ice(x, y) >= ice_reset_threshold) mg.m_ice(x, y) = 0.0f;
+      // A NaN stays in m_ice and gives no ice.
+      mg.m_msk(x, y) = mg.m_ice(x, y) >= ice_mask_threshold ? 1.0f : 0.0f;
+      t.mf.xx(x, y) = t.mf.mx_tmp[static_cast<std::size_t>(x - 1)];
+      t.mf.yy(x, y) = t.mf.my_tmp[static_cast<std::size_t>(y - 1)];
+    }
+  }
+  for (float& v : mg.m_lon.span()) v = to_radians(v);
+  for (float& v : mg.m_lat.span()) v = to_radians(v);
+}
+
+void search_model_grid(obsmatch_tables& t, search_path path) {
+  station_table& st = t.st;
+  std::fill(st.a_mod.all().begin(), st.a_mod.all().end(), 0.0f);
+  st.i_pix.fill(0);
+  st.j_pix.fill(0);
+  st.d_pix.fill(0.0f);
+  const nearest_search full(model_search_grid(t.mg), path);
+  for (int s = 1; s <= st.nb_aws; ++s) {
+    for (int n = 1; n <= neighbours; ++n) {
+      st.d_pix(n, s) = start_distance_km;
+      find_neighbour(full, st, n, s);
+      const bool found = st.i_pix(n, s) >= 1 && st.i_pix(n, s) <= t.extents.model_ni && st.j_pix(n, s) >= 1 &&
+                         st.j_pix(n, s) <= t.extents.model_nj;
+      if (!found) {
+        write_record(freeform_record() << st.a_name(s) << st.d_pix(n, s) << st.i_pix(n, s) << st.j_pix(n, s));
+        stop_run();
+      }
+    }
+  }
+}
+
+void nearste_pixel(obsmatch_tables& t, int n, int s) {
+  find_neighbour(nearest_search(model_search_grid(t.mg), search_path::plain), t.st, n, s);
+}
+
+void model_grid_step(obsmatch_tables& t) {
+  write_record(freeform_record() << t.mf.fnammsk.trimmed());
+  read_model_grid(t);
+  derive_model_grid(t);
+  search_model_grid(t, search_path::fast);
+  extrapol(t.st, t.mf.xx, t.mf.a_xx);
+  extrapol(t.st, t.mf.yy, t.mf.a_yy);
+}
+
+}  // namespace obsmatch
