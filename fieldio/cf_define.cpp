@@ -63,6 +63,7 @@ void cf_create_dim(const padded_text& NAME, const padded_text& UNITS, int SIZE, 
   const int d = t.i.dim_last + 1;
   if (d >= cf_max_dims) stop_table_full("cf_create_dim - Error: no room for dimension", d);
   if (SIZE > cf_max_values) stop_table_full("cf_create_dim - Error: too many values:", SIZE);
+  require_values("cf_create_dim", VALUES.size(), static_cast<std::size_t>(SIZE < 0 ? 0 : SIZE));
   t.i.dim_last = d;
   t.c.dim_name[static_cast<std::size_t>(d)] = NAME;
   t.c.dim_units[static_cast<std::size_t>(d)] = UNITS;

@@ -18,19 +18,8 @@ namespace {
 // Units text handed to KZread by the cf_ readers; they drop it.
 constexpr std::size_t scratch_units_width = 31;
 
-// First-call reset, then a read-only open of the name without its trailing
-// blanks; a failed open reports the name as passed.
-int open_read_only(const padded_text& FILEnam) {
-  first_call_reset();
-  int ncid = 0;
-  const int status = nc_open(std::string(FILEnam.trimmed()).c_str(), NC_NOWRITE, &ncid);
-  if (status != NC_NOERR) {
-    message({"Error opening file: ", FILEnam.view()});
-    handle_err("KZropen", status);
-  }
-  track_dataset(ncid);
-  return ncid;
-}
+// A failed open reports the name as passed, for "KZropen".
+int open_read_only(const padded_text& FILEnam) { return open_named_dataset(FILEnam, NC_NOWRITE, "KZropen"); }
 
 void read_title(int ncid, padded_text& TITLE) {
   TITLE = "";

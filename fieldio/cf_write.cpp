@@ -17,15 +17,7 @@
 
 namespace fieldio {
 
-void KZwopen(const padded_text& FILEnam, int& FILEid) {
-  first_call_reset();
-  const int status = nc_open(std::string(FILEnam.trimmed()).c_str(), NC_WRITE, &FILEid);
-  if (status != NC_NOERR) {
-    message({"Error opening file: ", FILEnam.view()});
-    handle_err("KZwopen", status);
-  }
-  track_dataset(FILEid);
-}
+void KZwopen(const padded_text& FILEnam, int& FILEid) { FILEid = open_named_dataset(FILEnam, NC_WRITE, "KZwopen"); }
 
 void cf_open(const padded_text& FILENAME, int& FILEID) {
   KZwopen(FILENAME, FILEID);

@@ -41,6 +41,7 @@ void KZwratt(int FILEid, const padded_text& VARname, const padded_text& ATTname,
   static const padded_text routine("KZwratt");
   int varid;
   if (!find_variable(FILEid, varsize_cut(VARname), routine.view(), varid)) return;
+  require_values(routine.view(), VALUES.size(), static_cast<std::size_t>(NVAL < 0 ? 0 : NVAL));
   // In data mode netCDF accepts only the replacement of an attribute that
   // takes no more room than before; the mode is the caller's.
   handle_err(routine, nc_put_att_float(FILEid, varid, varsize_cut(ATTname).c_str(), NC_FLOAT,

@@ -52,6 +52,7 @@ void check_level(const write_common::var_dims& dims, const write_common::write_b
 void KZlwrite(int FILEid, const padded_text& VARname, int ITIME, int ILEV, int NI, int NJ, std::span<const float> VAR) {
   const auto varid = write_common::find_variable(FILEid, VARname);
   if (!varid) return;
+  require_values(texts.routine, VAR.size(), box_values(NI, NJ, 1));
   const write_common::var_dims dims = write_common::read_dims(FILEid, *varid, texts);
   const write_common::role_list* roles = pick_roles(dims.rank);
   if (roles == nullptr) write_common::stop_on_rank(texts);

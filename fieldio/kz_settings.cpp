@@ -99,6 +99,15 @@ int varsize(const padded_text& TEXT) {
   return varsize_max;
 }
 
+void require_values(std::string_view routine, std::size_t have, std::size_t need) {
+  if (have < need) stop_input_error(routine, "array smaller than its stated extents", failed_run_status);
+}
+
+std::size_t box_values(int a, int b, int c) {
+  auto at_least_1 = [](int n) { return static_cast<std::size_t>(n < 1 ? 1 : n); };
+  return at_least_1(a) * at_least_1(b) * at_least_1(c);
+}
+
 std::string varsize_cut(const padded_text& text) {
   return std::string(text.first(static_cast<std::size_t>(varsize(text))));
 }

@@ -34,6 +34,13 @@ void message(std::initializer_list<std::string_view> texts);
 // Writes an already built record to standard output.
 void message(const freeform_record& record);
 
+// Ends the run when a caller's array holds fewer than `need` values, before
+// anything reads past its end.
+void require_values(std::string_view routine, std::size_t have, std::size_t need);
+// Values of an array of extents a x b x c, each taken as at least 1 (the
+// writers read element (1,1,1) even of an empty box).
+std::size_t box_values(int a, int b, int c);
+
 // A caller's text as it reaches netCDF: its first varsize(text) characters.
 std::string varsize_cut(const padded_text& text);
 

@@ -1,6 +1,7 @@
 // KZwrite: one time step of a float variable, all its levels at once, in
 // one mapped write, with the upkeep of "actual_range" and of the per-level
 // range variable.
+#include "kz_settings.hpp"
 #include "kz_write_common.hpp"
 #include "libKZ_fast.hpp"
 
@@ -63,11 +64,12 @@ const write_common::role_list* pick_roles(const write_common::var_dims& dims, in
 void KZwrite(int FILEid, const padded_text& VARname, int ITIME, int NI, int NJ, int NLEV, std::span<const float> VAR) {
   const auto varid = write_common::find_variable(FILEid, VARname);
   if (!varid) return;
+  require_values(texts.routine, VAR.size(), box_values(NI, NJ, NLEV));
   const write_common::var_dims dims = write_common::read_dims(FILEid, *varid, texts);
   const write_common::role_list* roles = pick_roles(dims, NI, NJ, NLEV);
   if (roles == nullptr) write_common::stop_on_rank(texts);
 
-  write_common::write_box box = write_common::make_box(*roles, NI, NJ, NLEV, ITIME, 0);
+  write_common::write_box box = write_common::make_box(*roles, NI, NJ, NLEV, ITIME, std::nullopt);
   write_common::check_extents(dims, box, VARname, texts);
   write_common::check_time_index(dims, box, ITIME, texts);
 

@@ -66,7 +66,7 @@ void stop_on_rank(const writer_texts& texts) {
   stop_run();
 }
 
-write_box make_box(const role_list& roles, int NI, int NJ, int NLEV, int ITIME, int level) {
+write_box make_box(const role_list& roles, int NI, int NJ, int NLEV, int ITIME, std::optional<int> level) {
   write_box box;
   box.rank = roles.rank;
   box.scan = {0, NI, NJ, NLEV};
@@ -83,11 +83,11 @@ write_box make_box(const role_list& roles, int NI, int NJ, int NLEV, int ITIME, 
         break;
       case role::level:
         box.level_slot = d;
-        if (level == 0) {
+        if (!level) {
           box.count[d] = NLEV;
           box.compared[d] = true;
         } else {
-          box.start[d] = level;
+          box.start[d] = *level;
           box.count[d] = 1;
         }
         break;

@@ -84,9 +84,10 @@ var_dims read_dims(int ncid, int varid, const writer_texts& texts);
 [[noreturn]] void stop_on_rank(const writer_texts& texts);
 
 // The box for the given roles. x takes NI entries, y NJ, time one entry at
-// ITIME; level takes all NLEV entries from 1 when `level` is 0 (and is then
-// compared with the file), else the one entry `level`.
-write_box make_box(const role_list& roles, int NI, int NJ, int NLEV, int ITIME, int level);
+// ITIME; level takes all NLEV entries from 1 when no `level` is given (and
+// is then compared with the file), else the one entry `level`, whatever its
+// value (one of 0 or less is refused by netCDF at the write).
+write_box make_box(const role_list& roles, int NI, int NJ, int NLEV, int ITIME, std::optional<int> level);
 
 // Compares each compared dimension with the box: a shorter field gets the
 // "has an empty part." warning; a longer one is cut to the file's length

@@ -3,7 +3,15 @@
 // ends (by a stop or normally) are closed and nothing written is lost.
 #pragma once
 
+#include "padded_text.hpp"
+
 namespace fieldio {
+
+// The library's open of a file by name: the first-call reset, then nc_open
+// of the name without its trailing blanks in `mode`; the dataset is tracked.
+// A failed open writes "Error opening file: " with the name as passed and
+// ends the run with the netCDF report for `routine`.
+int open_named_dataset(const padded_text& FILEnam, int mode, const char* routine);
 
 void track_dataset(int ncid);
 void untrack_dataset(int ncid);

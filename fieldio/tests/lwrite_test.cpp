@@ -111,6 +111,7 @@ TEST_F(KZlwriteTest, RequestsTheFileCannotServeEndTheRun) {
     std::vector<std::string> var_dims;
     int itime, ilev;
     std::string out;
+    std::string err;
   };
   const stop_case cases[] = {
       {"level beyond the level dimension",
@@ -119,19 +120,37 @@ TEST_F(KZlwriteTest, RequestsTheFileCannotServeEndTheRun) {
        1,
        4,
        text_records({"KZlwrite - ERROR: "}) + (freeform_record() << " The requested level =" << 4).str() +
-           text_records({" does not exist in the field FLD     ", " (for the dimension:lev                 )"})},
+           text_records({" does not exist in the field FLD     ", " (for the dimension:lev                 )"}),
+       ""},
       {"time beyond a fixed time dimension",
        {{"time", 2}, {"lev", 3}, {"x", 2}},
        {"time", "lev", "x"},
        3,
        1,
-       text_records({"KZlwrite - ERROR:  ", " Time index out of range "})},
+       text_records({"KZlwrite - ERROR:  ", " Time index out of range "}),
+       ""},
       {"rank 2",
        {{"time", 2}, {"x", 2}},
        {"time", "x"},
        1,
        1,
-       text_records({"KZlwrite ERROR : data field dimension ?", "  NB: KZlwrite = only for (2 or) 3D +time."})},
+       text_records({"KZlwrite ERROR : data field dimension ?", "  NB: KZlwrite = only for (2 or) 3D +time."}),
+       ""},
+      // A level of 0 or less is not tested: netCDF refuses the write.
+      {"level 0",
+       {{"time", 1}, {"lev", 3}, {"y", 1}, {"x", 2}},
+       {"time", "lev", "y", "x"},
+       1,
+       0,
+       nc_failure_records("KZlwrite", NC_EINVALCOORDS),
+       "Stopped\n"},
+      {"level -1",
+       {{"time", 1}, {"lev", 3}, {"y", 1}, {"x", 2}},
+       {"time", "lev", "y", "x"},
+       1,
+       -1,
+       nc_failure_records("KZlwrite", NC_EINVALCOORDS),
+       "Stopped\n"},
   };
   for (const auto& c : cases) {
     make_layout_file(file(), c.dims, {{"FLD", c.var_dims}});
@@ -139,7 +158,7 @@ TEST_F(KZlwriteTest, RequestsTheFileCannotServeEndTheRun) {
     const child_result r = on_dataset_in_child(file(), [&](int ncid) { KZlwrite(ncid, FLD, c.itime, c.ilev, 2, 1, row); });
     EXPECT_EQ(r.status, 1) << c.title;
     EXPECT_EQ(r.out, c.out) << c.title;
-    EXPECT_EQ(r.err, "") << c.title;
+    EXPECT_EQ(r.err, c.err) << c.title;
     const std::vector<float> stored = read_back(file(), "FLD");
     EXPECT_EQ(std::count(stored.begin(), stored.end(), F), static_cast<long>(stored.size())) << c.title;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -312,6 +313,35 @@ TEST(WritersOnACreatedFile, KeepTheRangesOfTheCreatedLayout) {
   EXPECT_EQ(read_back(path, "FLD"), std::vector<float>({4, 5, 1, 2, F, F, -3, 9}));
   EXPECT_EQ(read_back(path, "FLD_range"), std::vector<float>({4, -3, 5, 9}));
   EXPECT_EQ(float_attribute(path, "FLD", "actual_range"), std::vector<float>({-3, 9}));
+}
+
+}  // namespace
+
+namespace {
+
+// A caller's array shorter than the extents it states ends the run before
+// anything is read from it; the file keeps what it held.
+TEST_F(KZwriteTest, ArraysShorterThanTheirExtentsEndTheRun) {
+  struct short_case {
+    const char* title;
+    std::function<void(int ncid)> body;
+  };
+  const std::vector<float> three{1, 2, 3};
+  const short_case cases[] = {
+      {"KZwrite, 2 x 2 from 3 values", [&](int ncid) { KZwrite(ncid, FLD, 1, 2, 2, 1, three); }},
+      {"KZlwrite, 2 x 2 from 3 values", [&](int ncid) { fieldio::KZlwrite(ncid, FLD, 1, 1, 2, 2, three); }},
+      {"KZwratt, 4 values from 3", [&](int ncid) { fieldio::KZwratt(ncid, "FLD", "actual_range", 4, three); }},
+      {"cf_create_dim, 4 values from 3", [&](int) { fieldio::cf_create_dim("x", "km", 4, three); }},
+  };
+  for (const auto& c : cases) {
+    make_layout_file(file(), {{"time", 1}, {"lev", 1}, {"y", 2}, {"x", 2}}, {{"FLD", {"time", "lev", "y", "x"}}});
+    const child_result r = on_dataset_in_child(file(), c.body);
+    EXPECT_EQ(r.status, 1) << c.title;
+    EXPECT_EQ(r.out, "") << c.title;
+    EXPECT_FALSE(r.err.empty()) << c.title;
+    EXPECT_EQ(read_back(file(), "FLD"), std::vector<float>(4, F)) << c.title;
+    EXPECT_EQ(float_attribute(file(), "FLD", "actual_range"), std::vector<float>({0, 0})) << c.title;
+  }
 }
 
 }  // namespace
