@@ -1,0 +1,38 @@
+// "bedmap2.nc": surface height and ice mask on 6667 x 6667 pixels of 1 km.
+//
+// Pixel (c, r), first index c along projected x, sits at
+// x = c - 3334 km, y = r - 3334 km (the "x" and "y" variables). Heights are
+// whole metres, -9999 over the ocean. Mask values:
+//   2 grounded ice, 1 ice shelf, 0 ocean, -1 no ice data (grounded, with a
+//   valid height).
+#pragma once
+
+#include <string>
+
+#include "ice_sheet.hpp"
+
+namespace make_inputs {
+
+constexpr int bedmap_size = 6667;
+constexpr float bedmap_missing_height = -9999.0f;
+constexpr float mask_no_data = -1.0f;
+constexpr float mask_ocean = 0.0f;
+constexpr float mask_shelf = 1.0f;
+constexpr float mask_grounded = 2.0f;
+
+// Coordinate (km) of 1-based pixel index `index`, along either axis.
+inline float bedmap_km(int index) { return static_cast<float>(index - 3334); }
+
+struct bedmap_value {
+  float height;
+  float mask;
+};
+
+// The values of pixel (c, r), as written into the file.
+bedmap_value bedmap_pixel(const ice_sheet& sheet, int c, int r);
+
+// Writes the file as netCDF-4, deflate level 1 with shuffle, in chunks of
+// full rows; computes the rows in parallel, block by block.
+void write_bedmap(const std::string& path, const ice_sheet& sheet);
+
+}  // namespace make_inputs

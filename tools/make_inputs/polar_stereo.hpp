@@ -1,0 +1,41 @@
+// South polar stereographic projection of the WGS84 ellipsoid with true
+// scale at 71 S and central meridian 0 (EPSG:3031), in km:
+// x = rho sin(lon), y = rho cos(lon), the pole at (0, 0).
+//
+// The grids are laid out in projected km and their pixels turned into
+// longitude and latitude with the double-precision inverse. Stations are
+// placed the other way round, and the evaluation program's own
+// single-precision forward projection tells which Bedmap2 pixels it will
+// look at for them.
+#pragma once
+
+namespace make_inputs {
+
+struct xy_km {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct lonlat_deg {
+  double lon = 0.0;  // degrees east, -180..180
+  double lat = 0.0;  // degrees north, negative in the south
+};
+
+// Forward projection, double precision.
+xy_km to_polar_stereo(double lon_deg, double lat_deg);
+
+// Inverse projection, double precision; the latitude is iterated until it
+// changes by less than 1e-13 rad. The pole itself gives longitude 0.
+lonlat_deg from_polar_stereo(double x_km, double y_km);
+
+struct xy_float {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// The evaluation program's projection of a station: single precision, its
+// published constants and its order of operations, longitude and latitude
+// in degrees as read from the station table.
+xy_float program_projection(float lon_deg, float lat_deg);
+
+}  // namespace make_inputs

@@ -1,0 +1,57 @@
+// What the evaluation program will make of the generated station table:
+// the reader's period filter and Bedmap2 completion, and the selection of
+// the stations within 20 km of a mask-grid candidate pixel. Each step is
+// redone here with the program's own single-precision arithmetic, so that
+// the counts in the manifest are the counts the program reports.
+#pragma once
+
+#include "bedmap.hpp"
+#include "field_2d.hpp"
+#include "ice_sheet.hpp"
+#include "mask_grid.hpp"
+
+namespace make_inputs {
+
+// The program's period and selection constants.
+constexpr int first_kept_year = 1987;
+constexpr int last_kept_year = 2015;
+constexpr float missing_elevation = -9999.0f;
+constexpr float selection_radius_km = 20.0f;
+
+// A station record's values as the program reads them from the text.
+struct station_values {
+  float lat = 0.0f;  // degrees
+  float lon = 0.0f;  // degrees, as written (may lie outside -180..180)
+  float elevation = 0.0f;
+  int yr1 = 0, mm1 = 0, yr2 = 0, mm2 = 0;
+};
+
+enum class reader_fate { dropped_period, dropped_elevation, kept };
+
+// Great-circle distance (km) on a sphere of 6371 km, in the program's
+// single precision and order of operations; angles in radians.
+float great_circle_km(float lon1, float lat1, float lon2, float lat2);
+
+class program_view {
+public:
+  program_view(const ice_sheet& sheet, const mask_grid& mask);
+
+  // The reader's verdict on a record.
+  reader_fate read(const station_values& s) const;
+
+  // True when a candidate pixel of the mask grid (GLM 1, or latitude -89.5
+  // or less) lies strictly closer than radius_km to the station.
+  bool near_candidate(float lat_deg, float lon_deg, float radius_km) const;
+
+  // The Bedmap2 pixel that the program's 11 x 11 search picks for a
+  // station (the station must project inside the Bedmap2 grid).
+  bedmap_value bedmap_search(float lat_deg, float lon_deg) const;
+
+private:
+  const ice_sheet& sheet_;
+  field_2d lon_rad_;    // mask-grid longitudes brought into -180..180, radians
+  field_2d lat_rad_;
+  field_2d candidate_;  // 1 where the selection may accept the pixel
+};
+
+}  // namespace make_inputs
