@@ -1,22 +1,45 @@
 // obsmatch: evaluation of the model's surface mass balance against station
 // observations. No arguments; every input and output lives in the current
-// directory.
+// directory. The phases run once each, in this order.
+#include "daily_cube.hpp"
+#include "freeform_record.hpp"
 #include "phases.hpp"
 #include "run_sequence.hpp"
 #include "run_stop.hpp"
 #include "tables.hpp"
 
+namespace {
+
+void progress(std::string_view text) { write_record(freeform_record() << text); }
+
+}  // namespace
+
 int main() {
+  using namespace obsmatch;
   // Before anything computes: every later result is under these modes.
-  obsmatch::set_flush_to_zero_modes();
+  set_flush_to_zero_modes();
 
-  // The working tables live until the process ends.
-  obsmatch::obsmatch_tables& t = *new obsmatch::obsmatch_tables();
+  // The working tables and the daily cube live until the process ends.
+  obsmatch_tables& t = *new obsmatch_tables();
 
-  obsmatch::read_obs(t);
-  obsmatch::prepare_dates_and_angles(t);
+  read_obs(t);                     // 1
+  prepare_dates_and_angles(t);     // 2
+  select_on_mask_grid(t);          // 3
+  progress("call stat_grid_def");  // 4
+  stat_grid_def(t);                // 5
+  progress("end stat_grid_def()"); // 6
+  model_grid_step(t);              // 7
+  daily_cube& cube = *new daily_cube(t.extents.model_ni, t.extents.model_nj);  // 8
+  first_operator_pause(t);         // 9
+  second_operator_pause(t);        // 10
+  fill_daily_cube(t, cube);        // 11
+  extrapol2(t, cube);              // 12
+  progress("end extrapol");        // 13
+  write_station_files(t);          // 14
+  write_pixel_files(t);            // 15
+  print_report(t);                 // 16
 
-  // Normal end: every file still open is flushed and closed, then status 0.
+  // 17, normal end: every file still open is flushed and closed, status 0.
   close_everything();
   return 0;
 }

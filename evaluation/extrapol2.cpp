@@ -1,0 +1,84 @@
+// extrapol2: the model value at every station over the station's own
+// period, from the daily cube at its four model neighbours, combined by
+// inverse distance; one fixed-column progress line per station.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "daily_cube.hpp"
+#include "fixed_record.hpp"
+#include "period_sums.hpp"
+#include "phases.hpp"
+#include "run_stop.hpp"
+
+namespace obsmatch {
+
+namespace {
+
+// Floor of a neighbour's distance (km, single precision): a neighbour at
+// distance 0 weighs 1 / 1.0E-7 instead of dividing by zero.
+constexpr float distance_floor_km = 1.0E-7f;
+// Floor of the weight sum (double precision); never reached on the Earth.
+constexpr double weight_sum_floor = 1.0E-6;
+
+// Inverse-distance mean of the four period values, in double precision
+// from the single-precision values, rounded to single precision at the end.
+float inverse_distance_mean(const float (&values)[neighbours], const station_table& st, int s) {
+  double weighted = 0.0;
+  double weights = 0.0;
+  for (int n = 1; n <= neighbours; ++n) {
+    const double w = 1.0 / static_cast<double>(std::max(distance_floor_km, st.d_pix(n, s)));
+    weighted += static_cast<double>(values[n - 1]) * w;
+    weights += w;
+  }
+  return static_cast<float>(weighted / std::max(weight_sum_floor, weights));
+}
+
+period period_of(const station_table& st, int s) { return {st.a_yr1(s), st.a_dj1(s), st.a_yr2(s), st.a_dj2(s)}; }
+
+void write_progress_line(const obsmatch_tables& t, int s) {
+  const station_table& st = t.st;
+  std::string line = render_fixed({
+      fixed_field::integer(s, 4),
+      fixed_field::text(st.a_name(s).trimmed(), 20),
+      fixed_field::integer(1, 2),
+      fixed_field::integer(st.i_pix(1, s), 6),
+      fixed_field::integer(st.j_pix(1, s), 6),
+      fixed_field::integer(st.a_ndays(s), 6),
+      fixed_field::real(st.d_pix(1, s), 8, 2),
+      fixed_field::real(st.a_sh(s), 8, 2),
+      fixed_field::real(t.mg.m_sh(st.i_pix(1, s), st.j_pix(1, s)), 8, 2),
+      fixed_field::real(st.a_obs(s), 8, 2),
+      fixed_field::real(st.a_mod(s), 8, 2),
+  });
+  line += '\n';
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) stop_platform_error("standard output", errno);
+}
+
+}  // namespace
+
+void extrapol2(obsmatch_tables& t, const daily_cube& cube) {
+  station_table& st = t.st;
+
+  // All sums in one walk over the cube, station by station, neighbour 1 first.
+  std::vector<period_request> requests;
+  requests.reserve(static_cast<std::size_t>(std::max(st.nb_aws, 0)) * neighbours);
+  for (int s = 1; s <= st.nb_aws; ++s)
+    for (int n = 1; n <= neighbours; ++n) requests.push_back({st.i_pix(n, s), st.j_pix(n, s), period_of(st, s)});
+  const std::vector<float> sums = period_sums(cube, requests);
+
+  auto sum = sums.begin();
+  for (int s = 1; s <= st.nb_aws; ++s) {
+    const period p = period_of(st, s);
+    float smba[neighbours];
+    for (float& v : smba) v = period_value(*sum++, p);
+    st.a_ndays(s) = period_days(p);
+    st.a_mod(s) = inverse_distance_mean(smba, st, s);
+    write_progress_line(t, s);
+  }
+}
+
+}  // namespace obsmatch
