@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "daily_cube.hpp"
+#include "extrapol.hpp"
 #include "fixed_record.hpp"
 #include "period_sums.hpp"
 #include "phases.hpp"
@@ -18,9 +19,6 @@ namespace obsmatch {
 
 namespace {
 
-// Floor of a neighbour's distance (km, single precision): a neighbour at
-// distance 0 weighs 1 / 1.0E-7 instead of dividing by zero.
-constexpr float distance_floor_km = 1.0E-7f;
 // Floor of the weight sum (double precision); never reached on the Earth.
 constexpr double weight_sum_floor = 1.0E-6;
 
@@ -30,7 +28,7 @@ float inverse_distance_mean(const float (&values)[neighbours], const station_tab
   double weighted = 0.0;
   double weights = 0.0;
   for (int n = 1; n <= neighbours; ++n) {
-    const double w = 1.0 / static_cast<double>(std::max(distance_floor_km, st.d_pix(n, s)));
+    const double w = inverse_distance_weight(st.d_pix(n, s));
     weighted += static_cast<double>(values[n - 1]) * w;
     weights += w;
   }

@@ -14,10 +14,6 @@
 
 namespace obsmatch {
 
-// Degrees to radians as everywhere in the evaluation: (deg * pi) / 180 in
-// single precision, with pi = 3.141592.
-inline float to_radians(float degrees) { return degrees * evaluation_pi / 180.0f; }
-
 // Station s's position, and its neighbour slot n, in the station table.
 inline station_position position_of(const station_table& st, int s) { return {st.a_lon(s), st.a_lat(s)}; }
 inline search_slot neighbour_slot(station_table& st, int n, int s) { return {st.d_pix(n, s), st.i_pix(n, s), st.j_pix(n, s)}; }

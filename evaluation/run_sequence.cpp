@@ -44,8 +44,8 @@ void prepare_dates_and_angles(obsmatch_tables& t) {
     st.a_lon(i) = longitude_in_range(st.a_lon(i));
   }
   // Every slot, valid or not: later phases only read the valid ones.
-  for (float& lon : st.a_lon.all()) lon = lon * evaluation_pi / half_turn_deg;
-  for (float& lat : st.a_lat.all()) lat = lat * evaluation_pi / half_turn_deg;
+  for (float& lon : st.a_lon.all()) lon = to_radians(lon);
+  for (float& lat : st.a_lat.all()) lat = to_radians(lat);
 }
 
 void operator_pause(const freeform_record& record) {

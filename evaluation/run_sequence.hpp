@@ -12,6 +12,10 @@ namespace obsmatch {
 // The value of pi used throughout the evaluation (single precision).
 inline constexpr float evaluation_pi = 3.141592f;
 
+// Degrees to radians as everywhere in the evaluation: (deg * pi) / 180 in
+// single precision, multiplication first.
+inline float to_radians(float degrees) { return degrees * evaluation_pi / 180.0f; }
+
 // Sets flush-to-zero and denormals-are-zero on the vector floating-point
 // unit for the rest of the run: a single-precision result below the
 // smallest normal magnitude becomes 0, and such an operand counts as 0.
