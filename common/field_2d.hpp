@@ -5,14 +5,49 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
+
+// Storage of the fields: zero-filled by calloc, whose large blocks are fresh
+// zero pages from the system, and elements left as they are on creation.
+// A field of zeros then costs no pass over its memory until it is used,
+// which matters for the run's 660 MB of tables.
+template <class T>
+struct zero_page_allocator {
+  using value_type = T;
+  zero_page_allocator() = default;
+  template <class U>
+  zero_page_allocator(const zero_page_allocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  // Default-initialise: the memory already holds zeros.
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const zero_page_allocator&, const zero_page_allocator&) { return true; }
+};
+
+using field_values = std::vector<float, zero_page_allocator<float>>;
 
 class field_2d {
 public:
   field_2d() = default;
   field_2d(int ni, int nj, float init = 0.0f)
-      : ni_(ni), nj_(nj), values_(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj), init) {}
+      : ni_(ni), nj_(nj), values_(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj)) {
+    if (init != 0.0f) fill(init);
+  }
 
   int ni() const { return ni_; }
   int nj() const { return nj_; }
@@ -37,7 +72,7 @@ public:
 private:
   int ni_ = 0;
   int nj_ = 0;
-  std::vector<float> values_;
+  field_values values_;
 };
 
 // A stack of nk fields of ni x nj values: element (i, j, k), plane k a field.
@@ -46,7 +81,9 @@ public:
   field_3d() = default;
   field_3d(int ni, int nj, int nk, float init = 0.0f)
       : ni_(ni), nj_(nj), nk_(nk),
-        values_(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj) * static_cast<std::size_t>(nk), init) {}
+        values_(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj) * static_cast<std::size_t>(nk)) {
+    if (init != 0.0f) std::fill(values_.begin(), values_.end(), init);
+  }
 
   int ni() const { return ni_; }
   int nj() const { return nj_; }
@@ -82,7 +119,7 @@ private:
   int ni_ = 0;
   int nj_ = 0;
   int nk_ = 0;
-  std::vector<float> values_;
+  field_values values_;
 };
 
 // A read-only view of ni x nj x nk values that a caller holds (a span),
