@@ -20,7 +20,7 @@ namespace obsmatch {
 namespace {
 
 // Floor of the weight sum (double precision); never reached on the Earth.
-constexpr double weight_sum_floor = 1.0E-6;
+constexpr double model_value_weight_floor = 1.0E-6;
 
 // Inverse-distance mean of the four period values, in double precision
 // from the single-precision values, rounded to single precision at the end.
@@ -32,7 +32,7 @@ float inverse_distance_mean(const float (&values)[neighbours], const station_tab
     weighted += static_cast<double>(values[n - 1]) * w;
     weights += w;
   }
-  return static_cast<float>(weighted / std::max(weight_sum_floor, weights));
+  return static_cast<float>(weighted / std::max(model_value_weight_floor, weights));
 }
 
 period period_of(const station_table& st, int s) { return {st.a_yr1(s), st.a_dj1(s), st.a_yr2(s), st.a_dj2(s)}; }

@@ -239,6 +239,43 @@ void expect_same_results(std::uint32_t seed) {
   }
 }
 
+// Two candidates at exactly the same distance in different tiles, east and
+// west of the station; a third pixel, farther north, widens the cap of one
+// tile so that its bound is the smaller one. Whichever tile gives the bound,
+// the pixel met first in search order stays.
+TEST(GridSearch, FastPathKeepsTheFirstOfATieAcrossTiles) {
+  constexpr int n = 2 * nearest_index::tile_size + 8;
+  const int late = 2 * nearest_index::tile_size + 3;  // in the last tile row and column
+  struct tie_case {
+    const char* what;
+    std::pair<int, int> wide;  // the third pixel, in the tile of the first or the last tie
+  };
+  const tie_case cases[] = {
+      {"the later tile bounds the search", {late + 1, late + 1}},
+      {"the earlier tile bounds the search", {4, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_grid g(n, n);
+    g.lat.fill(-1.0f);
+    g.lon.fill(0.1f);
+    g.only({{3, 3}, {late, late}, c.wide});
+    g.lon(3, 3) = -0.001f;
+    g.lat(3, 3) = -1.2f;
+    g.lon(late, late) = 0.001f;
+    g.lat(late, late) = -1.2f;
+    g.lon(c.wide.first, c.wide.second) = 0.001f;
+    g.lat(c.wide.first, c.wide.second) = -1.15f;
+    const station_position station{0.0f, -1.2f};
+    ASSERT_EQ(distance(g.lon(3, 3), g.lat(3, 3), station.lon, station.lat),
+              distance(g.lon(late, late), g.lat(late, late), station.lon, station.lat));
+    for (search_path path : {search_path::plain, search_path::fast}) {
+      const hit h = nearest(g.view(), station, path);
+      EXPECT_EQ(std::make_pair(h.i, h.j), std::make_pair(3, 3));
+    }
+  }
+}
+
 TEST(GridSearch, FastPathGivesThePlainScansSlot) { expect_same_results(2024); }
 
 TEST(GridSearch, FastPathGivesThePlainScansSlotUnderFlushToZero) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -118,12 +119,17 @@ TEST(ModelGrid, FourNeighboursFromTheStationOutward) {
     t.st.a_lat(1) = -1.2f;
     t.st.nb_aws = 1;
     t.st.a_mod(5) = 9.0f;
+    // Slots of earlier steps, past the stations too, are cleared.
+    t.st.i_pix(1, 5) = 4;
+    t.st.j_pix(3, 8) = 2;
+    t.st.d_pix(4, 7) = 12.5f;
     search_model_grid(t, path);
     const neighbours_seen seen = neighbours_of(t, 1);
     EXPECT_EQ(seen.pixels, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {2, 2}, {6, 6}}));
     EXPECT_EQ(seen.d[0], 0.0f);
     EXPECT_TRUE(std::is_sorted(seen.d.begin(), seen.d.end()));
     EXPECT_EQ(t.st.a_mod(5), 0.0f);
+    EXPECT_EQ(std::make_tuple(t.st.i_pix(1, 5), t.st.j_pix(3, 8), t.st.d_pix(4, 7)), std::make_tuple(0, 0, 0.0f));
   }
 }
 

@@ -40,7 +40,7 @@ void write_bedmap(const std::string& path, const ice_sheet& sheet) {
   const int ydim = file.coordinate("y", "km", "y coordinate of projection", km);
   const int sh = file.var("sh", {ydim, xdim}, "m", "surface height");
   const int mask = file.var("icemask", {ydim, xdim}, "1",
-                            "ice mask: 2 grounded ice, 1 ice shelf, 0 ocean, -1 no ice data");
+                            "ice mask: 0 grounded ice, 1 ice shelf, -9999 ocean, -1 no ice data");
   const std::vector<std::size_t> chunk{rows_per_chunk, bedmap_size};
   file.compress(sh, 1, chunk);
   file.compress(mask, 1, chunk);

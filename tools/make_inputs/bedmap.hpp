@@ -2,9 +2,9 @@
 //
 // Pixel (c, r), first index c along projected x, sits at
 // x = c - 3334 km, y = r - 3334 km (the "x" and "y" variables). Heights are
-// whole metres, -9999 over the ocean. Mask values:
-//   2 grounded ice, 1 ice shelf, 0 ocean, -1 no ice data (grounded, with a
-//   valid height).
+// whole metres, -9999 over the ocean. Mask values as in Bedmap2:
+//   0 grounded ice, 1 ice shelf, -9999 ocean, -1 no ice data (grounded, with
+//   a valid height).
 #pragma once
 
 #include <string>
@@ -16,9 +16,9 @@ namespace make_inputs {
 constexpr int bedmap_size = 6667;
 constexpr float bedmap_missing_height = -9999.0f;
 constexpr float mask_no_data = -1.0f;
-constexpr float mask_ocean = 0.0f;
+constexpr float mask_ocean = -9999.0f;
 constexpr float mask_shelf = 1.0f;
-constexpr float mask_grounded = 2.0f;
+constexpr float mask_grounded = 0.0f;
 
 // Coordinate (km) of 1-based pixel index `index`, along either axis.
 inline float bedmap_km(int index) { return static_cast<float>(index - 3334); }

@@ -269,7 +269,7 @@ TEST(MakeInputs, TheProgramsReadsSucceedSilentlyAndFindAntarctica) {
   const auto& get = [&](const std::string& key) { return fields.at(key); };
 
   // Plausible contents; the ranges are wide on purpose.
-  const std::set<float> bedmap_classes{-1.0f, 0.0f, 1.0f, 2.0f};
+  const std::set<float> bedmap_classes{-9999.0f, -1.0f, 0.0f, 1.0f};
   EXPECT_EQ(get("bedmap2.nc x 1").min, -3333.0f);
   EXPECT_EQ(get("bedmap2.nc x 1").max, 3333.0f);
   EXPECT_EQ(get("bedmap2.nc sh 1").min, -9999.0f);  // the ocean
