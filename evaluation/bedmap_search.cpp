@@ -23,9 +23,13 @@ constexpr float phi_c_south = -1.2391835f;
 constexpr float tan_half_colat_c = 0.16734256f;
 constexpr float e_squared = 0.00669438f;
 
-// Half width of the search window in pixels, and the acceptance radius.
-constexpr int window_half_width = 5;
+// Half width of the search window in pixels (11 x 11 pixels of 1 km), and
+// the acceptance radius (km) the search starts from.
+constexpr int bedmap_window_half_width = 5;
 constexpr float search_radius_km = 5.0f;
+
+// The ice mask as a class: Bedmap2's 0 (grounded ice) counts as -1.
+float mask_class(float mask) { return mask == 0.0f ? -1.0f : mask; }
 
 // tan(phi/2 + pi/4) / ((1 + e sin phi) / (1 - e sin phi))^(e/2).
 float conformal_t(float lat_deg) {
@@ -77,8 +81,8 @@ std::optional<bedmap_pixel> bedmap2_search(const bedmap_grids& bm, float x_km, f
 
   bedmap_pixel best{*c0, *r0};
   float best_d = search_radius_km;
-  for (int c = std::max(*c0 - window_half_width, 1); c <= std::min(*c0 + window_half_width, ni); ++c) {
-    for (int r = std::max(*r0 - window_half_width, 1); r <= std::min(*r0 + window_half_width, nj); ++r) {
+  for (int c = std::max(*c0 - bedmap_window_half_width, 1); c <= std::min(*c0 + bedmap_window_half_width, ni); ++c) {
+    for (int r = std::max(*r0 - bedmap_window_half_width, 1); r <= std::min(*r0 + bedmap_window_half_width, nj); ++r) {
       // The best pixel's mask, not the candidate's, gates acceptance; a NaN
       // mask fails, so a best pixel without a valid mask is never replaced.
       if (!(bm.b_mask(best.c, best.r) >= 0.0f)) return best;
@@ -95,7 +99,7 @@ std::optional<bedmap_pixel> bedmap2_search(const bedmap_grids& bm, float x_km, f
 }
 
 int ice_class(float mask) {
-  const float v = mask == 0.0f ? -1.0f : mask;
+  const float v = mask_class(mask);
   // |v| below 2^31 truncates safely; NaN and larger values fail the test.
   if (!(std::fabs(v) < 2147483648.0f)) return 0;
   return static_cast<int>(v);
@@ -112,8 +116,7 @@ void research_shelf(const bedmap_grids& bm, float X_KM, float Y_KM, float& CLASS
     CLASS_OUT = 0.0f;
     return;
   }
-  const float v = bm.b_mask(p->c, p->r);
-  CLASS_OUT = v == 0.0f ? -1.0f : v;
+  CLASS_OUT = mask_class(bm.b_mask(p->c, p->r));
 }
 
 }  // namespace obsmatch

@@ -15,8 +15,6 @@ namespace obsmatch {
 
 namespace {
 
-// Record of January 1987 in the monthly file, whose record 1 is January 1979.
-constexpr int first_record = 97;
 constexpr float seconds_per_day = 86400.0f;
 // A month's total is shared out per day and divided by 1000.
 constexpr float per_thousand = 1000.0f;
@@ -32,7 +30,7 @@ void fill_daily_cube(obsmatch_tables& t, daily_cube& cube) {
   const padded_text smb_name("SMB");
 
   int year = first_cube_year;
-  int record = first_record;
+  int record = first_monthly_record;
   float month = 1.0f;
   int offset = 0;
   while (year <= last_cube_year) {

@@ -18,6 +18,12 @@ inline double inverse_distance_weight(float d) {
   return 1.0 / static_cast<double>(d > weight_distance_floor_km ? d : weight_distance_floor_km);
 }
 
+// sum(values[n] * w_n) / max(weight_floor, sum(w_n)) over the four
+// neighbours of station s, w_n the weight of d_pix(n, s): both sums in
+// double precision in neighbour order, the result rounded to single
+// precision.
+float inverse_distance_mean(const float (&values)[neighbours], const station_table& st, int s, double weight_floor);
+
 // OUT(s) = sum(F(neighbour n) * w_n) / max(1.0E-7, sum(w_n)) for
 // s = 1..nb_aws, summed in double precision in neighbour order, rounded to
 // single precision; OUT is 0 in every other slot.

@@ -22,19 +22,6 @@ namespace {
 // Floor of the weight sum (double precision); never reached on the Earth.
 constexpr double model_value_weight_floor = 1.0E-6;
 
-// Inverse-distance mean of the four period values, in double precision
-// from the single-precision values, rounded to single precision at the end.
-float inverse_distance_mean(const float (&values)[neighbours], const station_table& st, int s) {
-  double weighted = 0.0;
-  double weights = 0.0;
-  for (int n = 1; n <= neighbours; ++n) {
-    const double w = inverse_distance_weight(st.d_pix(n, s));
-    weighted += static_cast<double>(values[n - 1]) * w;
-    weights += w;
-  }
-  return static_cast<float>(weighted / std::max(model_value_weight_floor, weights));
-}
-
 period period_of(const station_table& st, int s) { return {st.a_yr1(s), st.a_dj1(s), st.a_yr2(s), st.a_dj2(s)}; }
 
 void write_progress_line(const obsmatch_tables& t, int s) {
@@ -74,7 +61,7 @@ void extrapol2(obsmatch_tables& t, const daily_cube& cube) {
     float smba[neighbours];
     for (float& v : smba) v = period_value(*sum++, p);
     st.a_ndays(s) = period_days(p);
-    st.a_mod(s) = inverse_distance_mean(smba, st, s);
+    st.a_mod(s) = inverse_distance_mean(smba, st, s, model_value_weight_floor);
     write_progress_line(t, s);
   }
 }

@@ -17,6 +17,9 @@ namespace obsmatch {
 // Station s's position, and its neighbour slot n, in the station table.
 inline station_position position_of(const station_table& st, int s) { return {st.a_lon(s), st.a_lat(s)}; }
 inline search_slot neighbour_slot(station_table& st, int n, int s) { return {st.d_pix(n, s), st.i_pix(n, s), st.j_pix(n, s)}; }
+// The check after a search: (i, j) lies on the ni x nj grid, which the
+// indices 0 of a slot that took no pixel do not.
+inline bool inside_grid(int i, int j, int ni, int nj) { return i >= 1 && i <= ni && j >= 1 && j <= nj; }
 
 // Neighbour n of station s into slot n, from the distance the slot holds:
 // n = 1 the full scan, n >= 2 the window around neighbour n-1 (its pixel

@@ -64,9 +64,7 @@ void search_model_grid(obsmatch_tables& t, search_path path) {
     for (int n = 1; n <= neighbours; ++n) {
       st.d_pix(n, s) = start_distance_km;
       find_neighbour(full, st, n, s);
-      const bool found = st.i_pix(n, s) >= 1 && st.i_pix(n, s) <= t.extents.model_ni && st.j_pix(n, s) >= 1 &&
-                         st.j_pix(n, s) <= t.extents.model_nj;
-      if (!found) {
+      if (!inside_grid(st.i_pix(n, s), st.j_pix(n, s), t.extents.model_ni, t.extents.model_nj)) {
         write_record(freeform_record() << st.a_name(s) << st.d_pix(n, s) << st.i_pix(n, s) << st.j_pix(n, s));
         stop_run();
       }

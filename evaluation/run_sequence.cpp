@@ -17,10 +17,6 @@ namespace {
 constexpr float half_turn_deg = 180.0f;
 constexpr float full_turn_deg = 360.0f;
 
-// The monthly SMB file starts in January 1979; 1987 is its 97th record.
-constexpr int first_monthly_record = 97;
-constexpr int first_file_year = 1979;
-
 }  // namespace
 
 void set_flush_to_zero_modes() {
@@ -67,7 +63,7 @@ void first_operator_pause(const obsmatch_tables& t) {
 }
 
 void second_operator_pause(const obsmatch_tables& t) {
-  operator_pause(freeform_record() << t.mf.fnamnc.trimmed() << first_monthly_record << first_file_year
+  operator_pause(freeform_record() << t.mf.fnamnc.trimmed() << first_monthly_record << first_monthly_file_year
                                    << first_cube_year);
 }
 

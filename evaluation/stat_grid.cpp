@@ -40,9 +40,7 @@ void search_stat_grid(obsmatch_tables& t, search_path path) {
   for (int s = 1; s <= st.nb_aws; ++s) {
     st.d_stat(s) = start_distance_km;
     full.find(position_of(st, s), stat_slot(st, s));
-    const bool found = st.i_stat(s) >= 1 && st.i_stat(s) <= t.extents.mask_ni && st.j_stat(s) >= 1 &&
-                       st.j_stat(s) <= t.extents.mask_nj;
-    if (!found) {
+    if (!inside_grid(st.i_stat(s), st.j_stat(s), t.extents.mask_ni, t.extents.mask_nj)) {
       write_record(freeform_record() << "error stat grid");
       write_record(freeform_record() << st.a_name(s) << st.d_stat(s) << st.i_stat(s) << st.j_stat(s));
       stop_run();

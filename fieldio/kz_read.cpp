@@ -23,11 +23,6 @@ namespace fieldio {
 
 namespace {
 
-constexpr int max_rank = 4;
-// Dimension names are kept in 20 characters; a longer name is looked up as
-// a coordinate variable under its first 20.
-constexpr std::size_t dim_name_width = 20;
-
 // Routine texts of the reports: the variable lookup and rank query report
 // as KZsread, the units as "KZread", everything else as "KZread" + 4 blanks.
 constexpr const char* routine_lookup = "KZsread";
@@ -37,7 +32,8 @@ constexpr const char* routine_read = "KZread    ";
 // The region of one call, indexed by d - 1 (d = 1 is x).
 struct read_region {
   int rank = 0;
-  // DIMNAM, 20 characters (a padded text keeps its length on assignment)
+  // DIMNAM, 20 characters (a padded text keeps its length on assignment):
+  // a longer name is looked up as a coordinate variable under its first 20.
   std::vector<padded_text> name = std::vector<padded_text>(max_rank, padded_text(dim_name_width, ""));
   std::array<long long, max_rank> size{};  // DIMSIZ
   std::array<long long, max_rank> begin{}; // BEGREG, 1-based
@@ -73,7 +69,7 @@ int lookup_variable(int FILEid, const padded_text& VARname, const std::string& c
   return varid;
 }
 
-// Rank, dimension names and lengths (steps 4 to 6).
+// Rank, dimension names and lengths.
 read_region inquire_dimensions(int FILEid, int varid) {
   read_region r;
   int ndims = 0;
@@ -97,7 +93,7 @@ read_region inquire_dimensions(int FILEid, int varid) {
   return r;
 }
 
-// Start and count of the region (step 7); ITIME and LEVEL enter unchanged.
+// Start and count of the region; ITIME and LEVEL enter unchanged.
 void build_region(read_region& r, int ITIME, int LEVEL, int I1, int J1, int NI, int NJ, int NLEV) {
   r.begin[0] = I1 >= 1 ? I1 : 1;
   r.count[0] = NI;
@@ -123,7 +119,7 @@ void region_records(std::string_view first, std::string_view second, const padde
   message({"  (for the dimension:", dim_name.view(), ")"});
 }
 
-// Step 8: a start outside the file ends the run; a region reaching past the
+// A start outside the file ends the run; a region reaching past the
 // file is clipped to it.
 void check_region(read_region& r) {
   for (int d = 0; d < r.rank; ++d) {
@@ -175,7 +171,7 @@ void read_coordinate(int FILEid, int varid, long long begin, long long count, st
   handle_err(routine_read, nc_get_vara_float(FILEid, varid, start.data(), edge.data(), out.data()));
 }
 
-// Step 12: the whole region in one netCDF read straight into VAR. The
+// The whole region in one netCDF read straight into VAR. The
 // element map gives VAR's strides, so a clipped box or several levels land
 // at their places and the rest of VAR keeps its contents. When the map is
 // the natural one for the counts (no clip in x, nor in y below a stack of
@@ -203,7 +199,7 @@ void read_values(int FILEid, int varid, const read_region& r, int NI, int NJ, in
   handle_err(routine_read, status);
 }
 
-// Step 13: smallest and largest value over the whole field. A NaN never
+// Smallest and largest value over the whole field. A NaN never
 // replaces a running value, while a number does replace a NaN running value
 // (a NaN in VAR(1,1,1) must not hide the rest of the field).
 void bounds_warning(const padded_text& VARname, std::span<const float> VAR) {

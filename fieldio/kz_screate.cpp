@@ -26,7 +26,8 @@ namespace {
 
 // Dimensions 0..100: the size of the working tables of dimension ids.
 constexpr int max_dim_index = 100;
-// Number of characters compared to recognise the special list entries.
+// Number of characters compared to recognise the list entries "valid_range"
+// and "[var]_range".
 constexpr std::size_t list_key_length = 11;
 // Version of this library as written into the "history" attribute.
 constexpr const char* history_head = "libKZ (2005.04.08";

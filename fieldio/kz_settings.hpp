@@ -1,6 +1,7 @@
 // The library's process-wide settings record and its reporting helpers.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -9,6 +10,12 @@
 #include "padded_text.hpp"
 
 namespace fieldio {
+
+// Fields have 1 to 4 dimensions (x, y, level, time at most).
+inline constexpr int max_rank = 4;
+// Dimension names travel in 20 characters through the reader's and the
+// writers' records (cut or blank-padded).
+inline constexpr std::size_t dim_name_width = 20;
 
 // Settings of the library, set by name through KZparam. All zero until the
 // first reset, which gives them their defaults.

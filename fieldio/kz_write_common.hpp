@@ -17,13 +17,11 @@
 #include <string_view>
 
 #include "field_2d.hpp"
+#include "kz_settings.hpp"
 #include "padded_text.hpp"
 
 namespace fieldio::write_common {
 
-inline constexpr int max_rank = 4;
-// Width of a dimension name in the writers' records.
-inline constexpr std::size_t dim_name_width = 20;
 // netCDF's default fill value for floats: an "actual_range" never set.
 inline constexpr float unset_range = 9.96921E36f;
 

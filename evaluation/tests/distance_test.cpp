@@ -39,11 +39,24 @@ TEST(Distance, KnownDistances) {
   }
 }
 
-TEST(Distance, NaNCoordinatesGiveNaNThatFailsAcceptance) {
-  const float best = start_distance_km;
-  for (const float d : {distance(nan, 0.0f, 0.0f, 0.0f), distance(0.0f, 0.0f, 0.0f, nan)}) {
-    EXPECT_TRUE(std::isnan(d));
-    EXPECT_FALSE(d >= 0.0f && d < best);
+TEST(Distance, NaNCoordinatesGiveNaNThatNoSearchAccepts) {
+  EXPECT_TRUE(std::isnan(distance(nan, 0.0f, 0.0f, 0.0f)));
+  EXPECT_TRUE(std::isnan(distance(0.0f, 0.0f, 0.0f, nan)));
+  // A one-pixel grid at (0, 0): a NaN pixel or a NaN station leaves the
+  // slot as it was, on both paths of the full scan.
+  for (const bool nan_pixel : {true, false}) {
+    field_2d lon(1, 1), lat(1, 1, nan_pixel ? nan : 0.0f), gate(1, 1, 1.0f), mask(1, 1, 1.0f);
+    const search_grid g{lon, lat, gate, mask};
+    const station_position p{0.0f, nan_pixel ? 0.0f : nan};
+    for (const search_path path : {search_path::plain, search_path::fast}) {
+      SCOPED_TRACE(nan_pixel ? "NaN pixel" : "NaN station");
+      float d = start_distance_km;
+      int i = 0, j = 0;
+      nearest_search(g, path).find(p, {d, i, j});
+      EXPECT_EQ(d, start_distance_km);
+      EXPECT_EQ(i, 0);
+      EXPECT_EQ(j, 0);
+    }
   }
 }
 

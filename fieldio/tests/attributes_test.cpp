@@ -7,7 +7,7 @@
 
 #include "child_process.hpp"
 #include "libKZ_fast.hpp"
-#include "nc_inspect.hpp"
+#include "nc_peek.hpp"
 #include "netcdf_fixture.hpp"
 
 namespace {
@@ -56,7 +56,7 @@ TEST(KZwcatt, WritesTextAttributesAndLeavesDataMode) {
     EXPECT_EQ(nc_enddef(id), NC_NOERR);
   }
   nc_close(id);
-  nc_inspect f(path);
+  nc_peek f(path);
   for (const auto& c : cases) EXPECT_EQ(f.text_att(c.target, c.att), c.stored) << c.att;
   EXPECT_EQ(f.atts("SMB"), (std::vector<std::string>{"units", "long_name", "standard_name", "actual_range",
                                                       "note", "empty"}));
@@ -68,7 +68,7 @@ TEST(KZwratt, ReplacesAnExistingPairInDataMode) {
   const int id = open_for_writing(path);
   KZwratt(id, "SMB  ", "actual_range", 2, std::vector<float>{-3.5f, 12.25f});
   nc_close(id);
-  nc_inspect f(path);
+  nc_peek f(path);
   EXPECT_EQ(f.float_att("SMB", "actual_range"), (std::vector<float>{-3.5f, 12.25f}));
 }
 
@@ -105,7 +105,7 @@ TEST(AttributeWriters, FailuresAndMissingVariables) {
     SCOPED_TRACE(c.label);
     expect_ending(run_in_child([&] { c.body(open_for_writing(path)); }), c.out, c.err, c.status);
   }
-  nc_inspect f(path);  // the file is left as it was
+  nc_peek f(path);  // the file is left as it was
   EXPECT_EQ(f.text_att("SMB", "units"), "kg");
   EXPECT_FALSE(f.has_att("SMB", "scale"));
 }

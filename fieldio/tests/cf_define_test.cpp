@@ -15,7 +15,7 @@
 #include "cf_file_table.hpp"
 #include "child_process.hpp"
 #include "libKZ_fast.hpp"
-#include "nc_inspect.hpp"
+#include "nc_peek.hpp"
 #include "netcdf_fixture.hpp"
 
 namespace {
@@ -150,7 +150,7 @@ TEST(CfDefinition, CreateFileLaysOutTheDefinition) {
   EXPECT_EQ(open_file_id(), current_id);
   EXPECT_EQ(open_file_name().view(), current_name);
   {
-    nc_inspect f(path);
+    nc_peek f(path);
     EXPECT_EQ(f.dims(), (names{"time", "x", "y"}));
     EXPECT_EQ(f.vars(), (names{"time", "x", "y", "SMB", "T"}));
     for (const char* v : {"SMB", "T"}) {
@@ -180,7 +180,7 @@ TEST(CfDefinition, CreateFileLaysOutTheDefinition) {
 
   // A second creation from the same table writes the replaced long names.
   cf_create_file(path);
-  nc_inspect again(path);
+  nc_peek again(path);
   EXPECT_EQ(again.text_att("SMB", "long_name"), "surface_mass__balance_");
 }
 

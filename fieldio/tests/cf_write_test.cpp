@@ -10,7 +10,7 @@
 #include "kz_settings.hpp"
 #include "layout_fixture.hpp"
 #include "libKZ_fast.hpp"
-#include "nc_inspect.hpp"
+#include "nc_peek.hpp"
 #include "netcdf_fixture.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "kz_screate.hpp"
 #include "kz_settings.hpp"
 #include "libKZ_fast.hpp"
-#include "nc_inspect.hpp"
+#include "nc_peek.hpp"
 #include "netcdf_fixture.hpp"
 
 namespace {
@@ -96,7 +96,7 @@ TEST(KZscreate, LayoutOfDimensionsAndVariables) {
   EXPECT_EQ(nc_enddef(id), NC_NOERR);
   fieldio::KZclose(id);
 
-  nc_inspect f(path);
+  nc_peek f(path);
   EXPECT_EQ(f.format(), NC_FORMAT_CLASSIC);
   EXPECT_EQ(f.dims(), (names{"time", "x", "y", "lev"}));
   EXPECT_EQ(f.dim_length("time"), 2u);
@@ -165,7 +165,7 @@ TEST(KZscreate, DataVariableAttributes) {
   d.make(path);
   fieldio::KZparam("RESET_PARAMS_", 1.0f);
 
-  nc_inspect f(path);
+  nc_peek f(path);
   EXPECT_EQ(f.dims(), (names{"time", "x", "y", "lev"}));
   EXPECT_EQ(f.vars().size(), 4u + std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -203,7 +203,7 @@ TEST(KZscreate, FirstCallResetComesBeforeTheValidRange) {
     d.create(path);
   });
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  nc_inspect f(path);
+  nc_peek f(path);
   EXPECT_EQ(f.float_att("V", "valid_range"), (std::vector<float>{-1.0E20f, 1.0E20f}));
 }
 
@@ -216,7 +216,7 @@ TEST(KZscreate, LevelRangesFromTheLastEntry) {
       .list({{"actual_range", 2}, {"[var]_range", 0}});
   d.make(path);
 
-  nc_inspect f(path);
+  nc_peek f(path);
   EXPECT_EQ(f.dims(), (names{"time", "x", "y", "lev", "MinMax"}));
   EXPECT_EQ(f.dim_length("MinMax"), 2u);
   EXPECT_EQ(f.vars(), (names{"time", "x", "y", "lev", "T3D_range", "T3D", "SMB"}));
@@ -234,7 +234,7 @@ TEST(KZscreate, UnlimitedTimeWithALongerName) {
   d.var("SMB", "smb", "kg", {"x", "-", "-", "time"});
   d.make(path);
 
-  nc_inspect f(path);
+  nc_peek f(path);
   EXPECT_EQ(f.dims(), (names{"time", "x"}));
   EXPECT_TRUE(f.is_unlimited("time"));
   EXPECT_EQ(f.dim_length("time"), 0u);
@@ -303,7 +303,7 @@ TEST(KZscreate, FailedFloatAttributeStillFinishesTheFile) {
   d.var("V", "v", "1", {"x", "y", "-", "time"}).list({{"bad/name", 2}, {"actual_range", 2}});
   // A name netCDF rejects: the stop comes only after the file is finished.
   expect_ending(run_in_child([&] { d.create(path); }), "", "KZscreate : Sorry, an error occured.\n");
-  nc_inspect f(path);
+  nc_peek f(path);
   EXPECT_EQ(f.atts("V"), (names{"units", "long_name", "standard_name", "actual_range"}));
   EXPECT_EQ(f.atts(""), (names{"title", "institution", "history", "netcdf"}));
   EXPECT_EQ(read_back(path, "x"), (std::vector<float>{1.0f, 2.0f, 3.0f}));

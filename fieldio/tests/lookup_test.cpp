@@ -6,7 +6,7 @@
 
 #include "layout_fixture.hpp"
 #include "libKZ_fast.hpp"
-#include "nc_inspect.hpp"
+#include "nc_peek.hpp"
 #include "netcdf_fixture.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "field_2d.hpp"
 #include "layout_fixture.hpp"
 #include "libKZ_fast.hpp"
-#include "nc_inspect.hpp"
+#include "nc_peek.hpp"
 #include "netcdf_fixture.hpp"
 
 namespace {

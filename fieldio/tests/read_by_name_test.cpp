@@ -12,7 +12,7 @@
 #include "kz_settings.hpp"
 #include "layout_fixture.hpp"
 #include "libKZ_fast.hpp"
-#include "nc_inspect.hpp"
+#include "nc_peek.hpp"
 #include "read_fixture.hpp"
 
 using namespace fieldio;

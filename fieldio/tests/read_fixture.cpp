@@ -65,12 +65,21 @@ void reset_library_state() {
   fieldio::LSTART() = true;
 }
 
+namespace {
+
+// The last record of a region report: the dimension name in 20 characters.
+std::string dimension_record(const std::string& dim) {
+  return "  (for the dimension:" + std::string(padded_text(20, dim).view()) + ")";
+}
+
+}  // namespace
+
 std::string area_out_records(const std::string& dim) {
   return text_records({"KZread - ERROR   : requested area out      ", "                   of file area.          ",
-                       "  (for the dimension:" + std::string(padded_text(20, dim).view()) + ")"});
+                       dimension_record(dim)});
 }
 
 std::string clip_records(const std::string& dim) {
   return text_records({"KZread - WARNING : empty portion in field, ", "  requested region > file contents       ",
-                       "  (for the dimension:" + std::string(padded_text(20, dim).view()) + ")"});
+                       dimension_record(dim)});
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "polar_stereo.hpp"
 #include "prng.hpp"
@@ -10,9 +9,6 @@
 namespace make_inputs {
 
 namespace {
-
-constexpr double pi = std::numbers::pi;
-constexpr double deg = pi / 180.0;
 
 // Direction samples of the coast and grounding-line tables.
 constexpr int direction_samples = 8192;

@@ -1,7 +1,6 @@
 #include "polar_stereo.hpp"
 
 #include <cmath>
-#include <numbers>
 
 namespace make_inputs {
 
@@ -13,8 +12,6 @@ constexpr double eccentricity = 0.0818191908426215;
 // Latitude of true scale, 71 degrees (taken positive: the south pole case is
 // the north pole case with the latitude negated).
 constexpr double true_scale_lat_deg = 71.0;
-constexpr double pi = std::numbers::pi;
-constexpr double deg = pi / 180.0;
 constexpr double latitude_tolerance = 1e-13;
 
 // t(phi) of the stereographic projection, phi positive toward the pole.

@@ -9,7 +9,14 @@
 // look at for them.
 #pragma once
 
+#include <numbers>
+
 namespace make_inputs {
+
+// pi and the radians in a degree, double precision, for the generator's
+// own geometry (the program's single-precision pi is its own).
+inline constexpr double pi = std::numbers::pi;
+inline constexpr double deg = pi / 180.0;
 
 struct xy_km {
   double x = 0.0;

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +14,6 @@
 namespace make_inputs {
 
 namespace {
-constexpr double pi = std::numbers::pi;
 constexpr double seconds_per_year = 365.25 * 86400.0;
 constexpr double season_amplitude = 0.3;  // of the accumulation, peak in June
 constexpr int season_peak_month = 6;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +15,6 @@
 namespace make_inputs {
 
 namespace {
-
-constexpr double pi = std::numbers::pi;
 
 // Stations stay this far inside the Bedmap2 grid (+-3333 km), so that the
 // program's search window around them never leaves it.

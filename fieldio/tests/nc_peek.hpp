@@ -14,12 +14,12 @@
 #include "netcdf_fixture.hpp"
 #include "padded_text.hpp"
 
-class nc_inspect {
+class nc_peek {
 public:
-  explicit nc_inspect(const std::string& path) { nc_check(nc_open(path.c_str(), NC_NOWRITE, &id_), "open"); }
-  ~nc_inspect() { nc_close(id_); }
-  nc_inspect(const nc_inspect&) = delete;
-  nc_inspect& operator=(const nc_inspect&) = delete;
+  explicit nc_peek(const std::string& path) { nc_check(nc_open(path.c_str(), NC_NOWRITE, &id_), "open"); }
+  ~nc_peek() { nc_close(id_); }
+  nc_peek(const nc_peek&) = delete;
+  nc_peek& operator=(const nc_peek&) = delete;
 
   int id() const { return id_; }
 
