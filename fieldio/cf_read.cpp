@@ -10,6 +10,7 @@
 #include "kz_settings.hpp"
 #include "libKZ_fast.hpp"
 #include "nc_datasets.hpp"
+#include "nc_text_attribute.hpp"
 
 namespace fieldio {
 
@@ -23,10 +24,8 @@ int open_read_only(const padded_text& FILEnam) { return open_named_dataset(FILEn
 
 void read_title(int ncid, padded_text& TITLE) {
   TITLE = "";
-  std::size_t length = 0;
-  if (nc_inq_attlen(ncid, NC_GLOBAL, "title", &length) != NC_NOERR) return;
-  std::string text(length, ' ');
-  if (nc_get_att_text(ncid, NC_GLOBAL, "title", text.data()) != NC_NOERR) return;
+  std::string text;
+  if (get_text_attribute(ncid, NC_GLOBAL, "title", text) != NC_NOERR) return;
   TITLE = text;
 }
 

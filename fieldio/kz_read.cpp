@@ -17,6 +17,8 @@
 
 #include "kz_settings.hpp"
 #include "libKZ_fast.hpp"
+#include "nc_box.hpp"
+#include "nc_text_attribute.hpp"
 #include "run_stop.hpp"
 
 namespace fieldio {
@@ -145,15 +147,12 @@ int coordinate_variable(int FILEid, const padded_text& dim_name) {
 }
 
 void read_units(int FILEid, int varid, padded_text& VARunits) {
-  std::size_t length = 0;
-  int status = nc_inq_attlen(FILEid, varid, "units", &length);
+  std::string text;
+  const int status = get_text_attribute(FILEid, varid, "units", text);
   if (status == NC_ENOTATT) {
     VARunits = "";
     return;
   }
-  handle_err(routine_units, status);
-  std::string text(length, ' ');
-  status = nc_get_att_text(FILEid, varid, "units", text.data());
   handle_err(routine_units, status);
   VARunits = text;
 }
@@ -171,32 +170,21 @@ void read_coordinate(int FILEid, int varid, long long begin, long long count, st
   handle_err(routine_read, nc_get_vara_float(FILEid, varid, start.data(), edge.data(), out.data()));
 }
 
-// The whole region in one netCDF read straight into VAR. The
-// element map gives VAR's strides, so a clipped box or several levels land
-// at their places and the rest of VAR keeps its contents. When the map is
-// the natural one for the counts (no clip in x, nor in y below a stack of
-// levels) the contiguous read does the same transfer in one piece; the
-// mapped read would go row by row, which on a chunked, compressed file
-// decompresses every chunk once per row.
+// The whole region in one contiguous netCDF read. VAR's strides place a
+// clipped box or several levels at their places, and the rest of VAR keeps
+// its contents.
 void read_values(int FILEid, int varid, const read_region& r, int NI, int NJ, int NLEV, std::span<float> VAR) {
   const std::array<long long, max_rank> stride = {1, NI, static_cast<long long>(NI) * NJ,
                                                   static_cast<long long>(NI) * NJ * NLEV};
-  std::array<std::size_t, max_rank> start{}, edge{};
-  std::array<std::ptrdiff_t, max_rank> imap{};
-  bool natural = true;
-  long long natural_stride = 1;
+  nc_box box;
+  box.rank = r.rank;
   for (int d = 0; d < r.rank; ++d) {
     const int c = r.rank - 1 - d;  // netCDF order: slowest first
-    start[c] = static_cast<std::size_t>(r.begin[d] - 1);  // a start of 0 or less wraps; netCDF rejects it
-    edge[c] = static_cast<std::size_t>(r.count[d]);
-    imap[c] = static_cast<std::ptrdiff_t>(stride[d]);
-    if (r.count[d] > 1 && stride[d] != natural_stride) natural = false;
-    natural_stride *= r.count[d];
+    box.start[c] = static_cast<std::size_t>(r.begin[d] - 1);  // a start of 0 or less wraps; netCDF rejects it
+    box.count[c] = static_cast<std::size_t>(r.count[d]);
+    box.map[c] = static_cast<std::ptrdiff_t>(stride[d]);
   }
-  const int status = natural
-                         ? nc_get_vara_float(FILEid, varid, start.data(), edge.data(), VAR.data())
-                         : nc_get_varm_float(FILEid, varid, start.data(), edge.data(), nullptr, imap.data(), VAR.data());
-  handle_err(routine_read, status);
+  handle_err(routine_read, get_box_floats(FILEid, varid, box, VAR.data()));
 }
 
 // Smallest and largest value over the whole field. A NaN never

@@ -1,5 +1,5 @@
 // KZwrite: one time step of a float variable, all its levels at once, in
-// one mapped write, with the upkeep of "actual_range" and of the per-level
+// one write, with the upkeep of "actual_range" and of the per-level
 // range variable.
 #include "kz_settings.hpp"
 #include "kz_write_common.hpp"

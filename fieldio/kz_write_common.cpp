@@ -9,6 +9,7 @@
 #include "kz_screate.hpp"
 #include "kz_settings.hpp"
 #include "libKZ_fast.hpp"
+#include "nc_box.hpp"
 #include "run_stop.hpp"
 
 namespace fieldio::write_common {
@@ -129,17 +130,16 @@ void put_box(int ncid, const var_dims& dims, const write_box& box, const field_3
              const writer_texts& texts) {
   const std::ptrdiff_t ni = VAR.ni();
   const std::array<std::ptrdiff_t, max_rank + 1> element_map = {0, 1, ni, ni * VAR.nj(), 0};
-  std::array<std::size_t, max_rank> start{};
-  std::array<std::size_t, max_rank> count{};
-  std::array<std::ptrdiff_t, max_rank> map{};
+  nc_box values;
+  values.rank = box.rank;
   for (int d = 1; d <= box.rank; ++d) {
     const auto nc = static_cast<std::size_t>(box.rank - d);
     // A start below 1 wraps to a huge index, which netCDF refuses.
-    start[nc] = static_cast<std::size_t>(box.start[d] - 1);
-    count[nc] = static_cast<std::size_t>(box.count[d]);
-    map[nc] = element_map[static_cast<std::size_t>(d)];
+    values.start[nc] = static_cast<std::size_t>(box.start[d] - 1);
+    values.count[nc] = static_cast<std::size_t>(box.count[d]);
+    values.map[nc] = element_map[static_cast<std::size_t>(d)];
   }
-  report(texts, nc_put_varm_float(ncid, dims.varid, start.data(), count.data(), nullptr, map.data(), VAR.data()));
+  report(texts, put_box_floats(ncid, dims.varid, values, VAR.data()));
 }
 
 void update_actual_range(int ncid, int varid, const field_3d_view& VAR, int si, int sj, int sk,
@@ -179,10 +179,12 @@ void update_level_pairs(int ncid, int id, int first, int n, int table_rows, cons
   field_2d pairs(table_rows, 2);
   // The variable is (MinMax, level) in netCDF order; the table has the
   // level index fastest, so level first+r-1 lands in row r.
-  const std::array<std::size_t, 2> start = {0, static_cast<std::size_t>(first - 1)};
-  const std::array<std::size_t, 2> count = {2, static_cast<std::size_t>(n)};
-  const std::array<std::ptrdiff_t, 2> map = {table_rows, 1};
-  report(texts, nc_get_varm_float(ncid, id, start.data(), count.data(), nullptr, map.data(), pairs.data()));
+  nc_box table;
+  table.rank = 2;
+  table.start = {0, static_cast<std::size_t>(first - 1)};
+  table.count = {2, static_cast<std::size_t>(n)};
+  table.map = {table_rows, 1};
+  report(texts, get_box_floats(ncid, id, table, pairs.data()));
   for (int k = 1; k <= n; ++k) {
     float& lo = pairs(k, 1);
     float& hi = pairs(k, 2);
@@ -194,7 +196,7 @@ void update_level_pairs(int ncid, int id, int first, int n, int table_rows, cons
         if (v > hi) hi = v;
       }
   }
-  report(texts, nc_put_varm_float(ncid, id, start.data(), count.data(), nullptr, map.data(), pairs.data()));
+  report(texts, put_box_floats(ncid, id, table, pairs.data()));
 }
 
 }  // namespace fieldio::write_common

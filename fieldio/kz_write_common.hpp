@@ -1,6 +1,6 @@
 // What the field writer KZwrite and the level writer KZlwrite share: the
 // variable's dimensions, the box built from a role table, the checks of the
-// box against the file with their warning records, the one mapped write,
+// box against the file with their warning records, the one write of the box,
 // and the upkeep of "actual_range" and of the per-level range variable.
 //
 // The two writers differ only in data: their routine name and message
@@ -96,8 +96,9 @@ void check_extents(const var_dims& dims, write_box& box, const padded_text& VARn
 // Ends the run (no stop text) when ITIME lies beyond a fixed time dimension.
 void check_time_index(const var_dims& dims, const write_box& box, int ITIME, const writer_texts& texts);
 
-// One mapped write from VAR(1,1,1), element map (1, NI, NI*NJ, 0): the file
-// position start + (i-1, j-1, k-1) receives VAR(i, j, k).
+// One write of the box from VAR(1,1,1) with VAR's strides (1, NI, NI*NJ):
+// the file position start + (i-1, j-1, k-1) receives VAR(i, j, k). A box
+// cut short of VAR's rows goes through a scratch buffer (nc_box.hpp).
 void put_box(int ncid, const var_dims& dims, const write_box& box, const field_3d_view& VAR,
              const writer_texts& texts);
 
