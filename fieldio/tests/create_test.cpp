@@ -34,6 +34,8 @@ struct definition {
   std::vector<padded_text> att_names{padded_text(13, "actual_range")};
   std::vector<int> att_counts{2};
   int ndim_override = -2;  // -2: the number of dimensions given
+  int nvar_override = -1;  // -1: the number of variables given
+  int natt_override = -1;  // -1: the number of list entries given
 
   definition& dim(const std::string& name, const std::string& units, std::vector<float> vals, int size = -1) {
     sizes.push_back(size < 0 ? static_cast<int>(vals.size()) : size);
@@ -63,9 +65,10 @@ struct definition {
   int create(const std::string& path) {
     int id = -1;
     const int ndim = ndim_override != -2 ? ndim_override : static_cast<int>(sizes.size()) - 1;
+    const int nvar = nvar_override >= 0 ? nvar_override : static_cast<int>(var_names.size());
+    const int natt = natt_override >= 0 ? natt_override : static_cast<int>(att_names.size());
     KZscreate(padded_text(200, path), padded_text(200, title), ndim, sizes, test_maxval, dim_names, dim_units,
-              values, 300, static_cast<int>(var_names.size()), var_names, var_dims, var_units, var_long,
-              static_cast<int>(att_names.size()), att_names, att_counts, id);
+              values, 300, nvar, var_names, var_dims, var_units, var_long, natt, att_names, att_counts, id);
     return id;
   }
   // Creates and closes the file.
@@ -251,6 +254,23 @@ struct failure_case {
   bool file_made;
 };
 
+// The stop of a caller's table that is too short.
+std::string short_table(const std::string& table) {
+  return "obsmatch: KZscreate (" + table + "): array smaller than its stated extents\n";
+}
+
+// Drops the last entry of one of d's tables while the counts stay those of
+// the full definition (two variables, two list entries).
+template <class T>
+void shorten(definition& d, std::vector<T>& table) {
+  d.var("V", "v", "1", {"x", "y", "-", "time"}).var("W", "w", "1", {"x", "-", "-", "time"});
+  d.list({{"actual_range", 2}, {"valid_range", 2}});
+  d.ndim_override = static_cast<int>(d.sizes.size()) - 1;
+  d.nvar_override = static_cast<int>(d.var_names.size());
+  d.natt_override = static_cast<int>(d.att_names.size());
+  table.pop_back();
+}
+
 TEST(KZscreate, FailureRecordsAndStops) {
   const failure_case cases[] = {
       {"slot naming no dimension", [](definition& d) { d.var("V", "v", "1", {"x", "lat", "-", "time"}); },
@@ -284,6 +304,20 @@ TEST(KZscreate, FailureRecordsAndStops) {
          d.list({{"[var]_range", 0}});
        },
        " KZscreate - Error: range variable name too long:ABCDEFGHIJKLMNOPQRSTUVWXY_range\n", "", true},
+      // A caller's table shorter than NDIM, NVAR or NATT say: refused before
+      // anything is created, never read past its end.
+      {"DIMSIZE short of NDIM", [](definition& d) { shorten(d, d.sizes); }, "", short_table("DIMSIZE"), false},
+      {"NAMdim short of NDIM", [](definition& d) { shorten(d, d.dim_names); }, "", short_table("NAMdim"), false},
+      {"DIMUNITS short of NDIM", [](definition& d) { shorten(d, d.dim_units); }, "", short_table("DIMUNITS"), false},
+      {"DIMVAL short of MAXVAL values for the last dimension", [](definition& d) { shorten(d, d.values); }, "",
+       short_table("DIMVAL"), false},
+      {"VARNAME short of NVAR", [](definition& d) { shorten(d, d.var_names); }, "", short_table("VARNAME"), false},
+      {"VARDIMS short of 4 slots per variable", [](definition& d) { shorten(d, d.var_dims); }, "",
+       short_table("VARDIMS"), false},
+      {"VARUNITS short of NVAR", [](definition& d) { shorten(d, d.var_units); }, "", short_table("VARUNITS"), false},
+      {"VARLONG short of NVAR", [](definition& d) { shorten(d, d.var_long); }, "", short_table("VARLONG"), false},
+      {"ATTNAME short of NATT", [](definition& d) { shorten(d, d.att_names); }, "", short_table("ATTNAME"), false},
+      {"ATTNVAL short of NATT", [](definition& d) { shorten(d, d.att_counts); }, "", short_table("ATTNVAL"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -3,6 +3,8 @@
 #include <netcdf.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -137,6 +139,121 @@ TEST_F(Reader, RegionsOfEachRankLandAtTheirPlaces) {
     const std::string out = testing::internal::GetCapturedStdout();
     expect_read(c, a, out);
     nc_close(ncid);
+  }
+}
+
+// A grid-valued variable on `dims` (netCDF order) with coordinate
+// variables, in a netCDF-4 file whose variable is deflated and cut into
+// chunks of two along every dimension: the kind of file on which a clipped
+// region must not be read row by row.
+void write_deflated_grid(const std::string& path, const std::vector<fixture_dim>& dims, int records) {
+  int ncid;
+  nc_check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid), "create");
+  std::vector<int> dimids;
+  std::vector<std::size_t> count;
+  for (const auto& d : dims) {
+    int id, vid;
+    nc_check(nc_def_dim(ncid, d.name.c_str(), static_cast<std::size_t>(d.length), &id), "def_dim");
+    nc_check(nc_def_var(ncid, d.name.c_str(), NC_FLOAT, 1, &id, &vid), "def coord");
+    dimids.push_back(id);
+    count.push_back(static_cast<std::size_t>(d.length == NC_UNLIMITED ? records : d.length));
+  }
+  int varid;
+  nc_check(nc_def_var(ncid, "T", NC_FLOAT, static_cast<int>(dimids.size()), dimids.data(), &varid), "def var");
+  const std::vector<std::size_t> chunks(dims.size(), 2);
+  nc_check(nc_def_var_chunking(ncid, varid, NC_CHUNKED, chunks.data()), "chunking");
+  nc_check(nc_def_var_deflate(ncid, varid, 0, 1, 4), "deflate");
+  nc_check(nc_enddef(ncid), "enddef");
+  for (std::size_t k = 0; k < dims.size(); ++k) {
+    std::vector<float> c(count[k]);
+    for (std::size_t n = 0; n < c.size(); ++n) c[n] = static_cast<float>(n + 1);
+    const std::size_t start = 0;
+    nc_check(nc_put_vara_float(ncid, dimids[k], &start, &count[k], c.data()), "coord values");
+  }
+  const std::vector<std::size_t> start(dims.size(), 0);
+  nc_check(nc_put_vara_float(ncid, varid, start.data(), count.data(), grid_values(dims, records).data()), "values");
+  nc_check(nc_close(ncid), "close");
+}
+
+// Clipped regions, and regions narrower than VAR's rows, on a classic and
+// on a deflated, chunked netCDF-4 file: the values read equal a plain
+// contiguous read of the clipped region, bit for bit, and every element of
+// VAR outside it keeps its own earlier value.
+TEST_F(Reader, ClippedRegionsMatchAPlainReadAndKeepTheRest) {
+  const std::vector<fixture_dim> rank2 = {{"y", 5}, {"x", 7}};
+  const std::vector<fixture_dim> rank3 = {{"time", NC_UNLIMITED}, {"y", 5}, {"x", 7}};
+  const std::vector<fixture_dim> rank4 = {{"time", NC_UNLIMITED}, {"lev", 5}, {"y", 4}, {"x", 6}};
+  struct clip_case {
+    const char* what;
+    const std::vector<fixture_dim>* dims;
+    int ITIME, LEVEL, I1, J1, NI, NJ, NLEV;
+    std::array<int, 4> first;  // 1-based file start along d = 1..rank
+    std::array<int, 3> count;  // clipped counts along d = 1..3
+    std::string records;
+  };
+  const clip_case cases[] = {
+      {"x one wider than the file", &rank2, 1, 1, 1, 1, 8, 5, 1, {1, 1, 0, 0}, {7, 5, 1}, clip_records("x")},
+      {"x from I1 > 1 over the full width", &rank2, 1, 1, 3, 2, 7, 3, 1, {3, 2, 0, 0}, {5, 3, 1}, clip_records("x")},
+      {"y from J1 > 1 past the file", &rank2, 1, 1, 2, 4, 3, 4, 1, {2, 4, 0, 0}, {3, 2, 1}, clip_records("y")},
+      {"x and y from I1, J1 > 1", &rank2, 1, 1, 6, 3, 4, 5, 1, {6, 3, 0, 0}, {2, 3, 1},
+       clip_records("x") + clip_records("y")},
+      {"the last record, x and y clipped, plane 2 untouched", &rank3, 4, 0, 2, 3, 7, 4, 2, {2, 3, 4, 0}, {6, 3, 1},
+       clip_records("x") + clip_records("y")},
+      {"levels clipped below a clipped y", &rank4, 2, 0, 1, 2, 6, 4, 7, {1, 2, 1, 2}, {6, 3, 5},
+       clip_records("y") + clip_records("lev")},
+      {"levels 1 to 3 of a box clipped in x", &rank4, 3, 0, 3, 2, 5, 3, 3, {3, 2, 1, 3}, {4, 3, 3},
+       clip_records("x")},
+      {"one level from I1 > 1, x clipped", &rank4, 1, 4, 2, 1, 6, 4, 2, {2, 1, 4, 1}, {5, 4, 1}, clip_records("x")},
+  };
+  const std::pair<const char*, bool> formats[] = {{"classic", false}, {"netCDF-4 deflated", true}};
+  for (const auto& [format, deflated] : formats) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(format) + ": " + c.what);
+      const std::string path = file(std::string(deflated ? "clip4_" : "clip3_") + std::to_string(c.dims->size()) + ".nc");
+      const int records = 4;
+      if (deflated)
+        write_deflated_grid(path, *c.dims, records);
+      else
+        write_grid(path, "T", *c.dims, "", records);
+      const int rank = static_cast<int>(c.dims->size());
+
+      // The plain read of the clipped region, in storage order.
+      std::array<std::size_t, 4> start{}, edge{};
+      std::size_t values = 1;
+      for (int d = 0; d < rank; ++d) {
+        start[static_cast<std::size_t>(rank - 1 - d)] = static_cast<std::size_t>(c.first[d] - 1);
+        edge[static_cast<std::size_t>(rank - 1 - d)] = d < 3 ? static_cast<std::size_t>(c.count[d]) : 1;
+        values *= edge[static_cast<std::size_t>(rank - 1 - d)];
+      }
+      int ncid = -1;
+      nc_check(nc_open(path.c_str(), NC_NOWRITE, &ncid), "open");
+      int varid = -1;
+      nc_check(nc_inq_varid(ncid, "T", &varid), "varid");
+      std::vector<float> plain(values);
+      nc_check(nc_get_vara_float(ncid, varid, start.data(), edge.data(), plain.data()), "plain read");
+
+      read_arrays a(c.NI, c.NJ, c.NLEV);
+      for (std::size_t n = 0; n < a.var.size(); ++n) a.var[n] = -1.0f - static_cast<float>(n);
+      const std::vector<float> earlier = a.var;
+      testing::internal::CaptureStdout();
+      KZread(ncid, "T", c.ITIME, c.LEVEL, c.I1, c.J1, c.NI, c.NJ, c.NLEV, a.x, a.y, a.z, a.units, a.var);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), c.records);
+      nc_close(ncid);
+
+      std::size_t from = 0;  // next value of the plain read
+      for (int k = 1; k <= c.NLEV; ++k)
+        for (int j = 1; j <= c.NJ; ++j)
+          for (int i = 1; i <= c.NI; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i - 1) +
+                                   static_cast<std::size_t>(c.NI) * (static_cast<std::size_t>(j - 1) +
+                                                                     static_cast<std::size_t>(c.NJ) * static_cast<std::size_t>(k - 1));
+            const bool read = i <= c.count[0] && j <= c.count[1] && k <= c.count[2];
+            const float want = read ? plain[from++] : earlier[at];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.var[at]), std::bit_cast<std::uint32_t>(want))
+                << "VAR(" << i << "," << j << "," << k << ")";
+          }
+      EXPECT_EQ(from, plain.size());
+    }
   }
 }
 

@@ -71,13 +71,14 @@ void write_field(const std::string& path) {
   for (int k = 0; k < width; ++k) coordinate[static_cast<std::size_t>(k)] = static_cast<float>(k + 1);
   check(nc_put_var_float(ncid, xid, coordinate.data()), "x values");
   check(nc_put_var_float(ncid, yid, coordinate.data()), "y values");
-  std::vector<float> row(static_cast<std::size_t>(width));
-  for (int j = 1; j <= height; ++j) {
-    for (int i = 1; i <= width; ++i) row[static_cast<std::size_t>(i - 1)] = field_value(i, j);
-    const std::size_t start[2] = {static_cast<std::size_t>(j - 1), 0};
-    const std::size_t count[2] = {1, static_cast<std::size_t>(width)};
-    check(nc_put_vara_float(ncid, varid, start, count, row.data()), "values");
-  }
+  // One write of the whole field: row by row, each row would recompress
+  // every chunk it crosses.
+  std::vector<float> values(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int j = 1; j <= height; ++j)
+    for (int i = 1; i <= width; ++i)
+      values[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(width) * static_cast<std::size_t>(j - 1)] =
+          field_value(i, j);
+  check(nc_put_var_float(ncid, varid, values.data()), "values");
   std::size_t chunks[2] = {0, 0};
   int storage = 0;
   check(nc_inq_var_chunking(ncid, varid, &storage, chunks), "chunking");
