@@ -91,15 +91,22 @@ nc_box as_box(const box_case& c) {
   return box;
 }
 
-class NcBox : public ::testing::TestWithParam<bool> {};
-
-TEST_P(NcBox, GetGivesWhatTheMappedReadGives) {
+// The file of the test's format, written afresh, with "A" opened in `mode`.
+class NcBox : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override { write_pair_file(path, GetParam()); }
+  void open_a(int mode) {
+    nc_check(nc_open(path.c_str(), mode, &ncid), "open");
+    nc_check(nc_inq_varid(ncid, "A", &varid), "varid");
+  }
   scratch_dir dir;
   const std::string path = dir.file("boxes.nc");
-  write_pair_file(path, GetParam());
-  int ncid, varid;
-  nc_check(nc_open(path.c_str(), NC_NOWRITE, &ncid), "open");
-  nc_check(nc_inq_varid(ncid, "A", &varid), "varid");
+  int ncid = -1;
+  int varid = -1;
+};
+
+TEST_P(NcBox, GetGivesWhatTheMappedReadGives) {
+  open_a(NC_NOWRITE);
   for (const box_case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<float> got = marked(c.array_size);
@@ -113,17 +120,13 @@ TEST_P(NcBox, GetGivesWhatTheMappedReadGives) {
 }
 
 TEST_P(NcBox, PutWritesWhatTheMappedWriteWrites) {
-  scratch_dir dir;
-  const std::string path = dir.file("boxes.nc");
-  write_pair_file(path, GetParam());
   for (const box_case& c : cases) {
     SCOPED_TRACE(c.what);
-    int ncid, a, b;
-    nc_check(nc_open(path.c_str(), NC_WRITE, &ncid), "open");
-    nc_check(nc_inq_varid(ncid, "A", &a), "varid A");
+    open_a(NC_WRITE);
+    int b;
     nc_check(nc_inq_varid(ncid, "B", &b), "varid B");
     const std::vector<float> array = marked(c.array_size);
-    ASSERT_EQ(fieldio::put_box_floats(ncid, a, as_box(c), array.data()), NC_NOERR);
+    ASSERT_EQ(fieldio::put_box_floats(ncid, varid, as_box(c), array.data()), NC_NOERR);
     nc_check(nc_put_varm_float(ncid, b, c.start.data(), c.count.data(), nullptr, c.map.data(), array.data()),
              "mapped write");
     nc_check(nc_close(ncid), "close");
@@ -133,17 +136,12 @@ TEST_P(NcBox, PutWritesWhatTheMappedWriteWrites) {
 
 // A box netCDF refuses is refused with the status of the mapped transfer.
 TEST_P(NcBox, RefusedBoxesGiveTheMappedTransfersStatus) {
-  scratch_dir dir;
-  const std::string path = dir.file("boxes.nc");
-  write_pair_file(path, GetParam());
   const box_case refused[] = {
       {"start beyond the file", {3, 0, 0, 0}, {1, 1, 2, 6}, {0, 0, 7, 1}, 14},
       {"count past the file", {0, 0, 0, 2}, {1, 1, 2, 6}, {0, 0, 7, 1}, 14},
       {"a start that wrapped below 0", {static_cast<std::size_t>(-1), 0, 0, 0}, {1, 1, 2, 6}, {0, 0, 7, 1}, 14},
   };
-  int ncid, varid;
-  nc_check(nc_open(path.c_str(), NC_WRITE, &ncid), "open");
-  nc_check(nc_inq_varid(ncid, "A", &varid), "varid");
+  open_a(NC_WRITE);
   for (const box_case& c : refused) {
     SCOPED_TRACE(c.what);
     std::vector<float> array = marked(c.array_size);
