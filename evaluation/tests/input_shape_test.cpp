@@ -25,16 +25,7 @@ namespace obsmatch {
 namespace {
 
 // Bedmap2 5 x 5, mask grid 4 x 6, model grid 3 x 2.
-table_extents shape_extents() {
-  table_extents e;
-  e.stations = 4;
-  e.bedmap_n = 5;
-  e.mask_ni = 4;
-  e.mask_nj = 6;
-  e.model_ni = 3;
-  e.model_nj = 2;
-  return e;
-}
+constexpr table_extents shape_extents{.stations = 4, .model_ni = 3, .model_nj = 2, .mask_ni = 4, .mask_nj = 6, .bedmap_n = 5};
 
 // One float variable on named dimensions (netCDF order); its values are
 // zeros.
@@ -131,7 +122,7 @@ TEST(InputShape, WrongShapesEndTheRunNamingFileVariableAndShapes) {
     write_shaped(dir.file(c.file), c.dims, c.vars);
     const child_result r = run_in_child([&] {
       if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
-      obsmatch_tables t(shape_extents());
+      obsmatch_tables t(shape_extents);
       c.step(t);
       std::printf("step done\n");
     });
