@@ -40,11 +40,12 @@ void require_complete_file(const padded_text& FILEnam, const std::string& path, 
   int format = 0;
   if (nc_inq_format_extended(ncid, &format, nullptr) != NC_NOERR || format != NC_FORMATX_NC3) return;
   const classic_header h = read_classic_header(path);
+  // Two records, so that the lengths are not split across the lines of one.
   std::string problem;
   if (!h.ok)
-    problem = ": " + h.problem;
+    problem = "  " + h.problem;
   else if (h.file_length < h.layout.declared_length())
-    problem = " is truncated: " + std::to_string(h.file_length) + " bytes, its header declares " +
+    problem = "  " + std::to_string(h.file_length) + " bytes, its header declares " +
               std::to_string(h.layout.declared_length()) + " bytes";
   else
     return;
@@ -53,7 +54,8 @@ void require_complete_file(const padded_text& FILEnam, const std::string& path, 
   nc_abort(ncid);
   message({"Error opening file: ", FILEnam.view()});
   message({"IN ROUTINE ", routine});
-  message({"File ", path, problem});
+  message({"File ", path, h.ok ? " is truncated:" : " cannot be used:"});
+  message({problem});
   stop_run("Stopped");
 }
 

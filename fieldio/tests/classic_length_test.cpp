@@ -102,8 +102,9 @@ std::vector<float> read_field(const std::string& path) {
 // The report of an open that a truncated file stops.
 std::string truncated_records(const std::string& path, const char* routine, std::size_t length, std::size_t declared) {
   return text_records({"Error opening file: " + path, std::string("IN ROUTINE ") + routine,
-                       "File " + path + " is truncated: " + std::to_string(length) + " bytes, its header declares " +
-                           std::to_string(declared) + " bytes"});
+                       "File " + path + " is truncated:",
+                       "  " + std::to_string(length) + " bytes, its header declares " + std::to_string(declared) +
+                           " bytes"});
 }
 
 class ClassicLength : public ::testing::Test {
@@ -209,8 +210,8 @@ TEST_F(ClassicLength, TruncatedHeaderStopsTheOpen) {
           status != NC_NOERR
               ? text_records({"Error opening file: " + path}) + nc_failure_records("KZropen", status)
               : text_records({"Error opening file: " + path, "IN ROUTINE KZropen",
-                              "File " + path + ": its header is truncated: the file ends at " + std::to_string(cut) +
-                                  " bytes"});
+                              "File " + path + " cannot be used:",
+                              "  its header is truncated: the file ends at " + std::to_string(cut) + " bytes"});
       const child_result r = run_in_child([&] {
         read_field(path);
         std::printf("read\n");
