@@ -44,8 +44,8 @@ void cf_read3d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIM
 // slowest first, for a caller that checks a shape before it reads.
 // FILENAME becomes the current file as with cf_read2d (same opens, reports
 // and stops); no value is read. std::nullopt when the file has no such
-// variable (or its lookup fails), whose read then reports as usual. A failed dimension query is reported
-// with "KZsread" and ends the run.
+// variable (or its lookup fails), whose read then reports as usual. A
+// failed dimension query is reported with "KZsread" and ends the run.
 struct cf_dimension {
   std::string name;
   std::size_t length = 0;
