@@ -14,6 +14,7 @@
 
 #include "child_process.hpp"
 #include "daily_cube.hpp"
+#include "freeform_record.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "netcdf_fixture.hpp"
@@ -130,6 +131,28 @@ TEST(InputShape, WrongShapesEndTheRunNamingFileVariableAndShapes) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, c.out);
   }
+}
+
+// A monthly file short of records has the right shape: the run ends at the
+// read of the first missing record, as it always did.
+TEST(InputShape, MonthlyFileShortOfRecordsEndsAtTheFirstMissingRecord) {
+  scratch_dir dir;
+  write_fixture(dir.file("HIR011_SMB.nc"), "SMB", {{"time", NC_UNLIMITED}, {"y", 2}, {"x", 3}},
+                std::vector<float>(100 * 6, 0.0f), "", 100);
+  const child_result r = run_in_child([&] {
+    if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
+    obsmatch_tables t(shape_extents);
+    monthly_step(t);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const std::string area_out = (freeform_record() << "KZread - ERROR   : requested area out      ").str() +
+                               (freeform_record() << "                   of file area.          ").str() +
+                               (freeform_record() << "  (for the dimension:time                )").str();
+  ASSERT_GE(r.out.size(), area_out.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - area_out.size()), area_out);
+  // The four months read (records 97 to 100) left their records before it.
+  EXPECT_NE(r.out.find("        1987         100"), std::string::npos) << r.out;
 }
 
 // The check makes the file current, so the reads that follow use the same
