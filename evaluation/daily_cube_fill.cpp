@@ -8,6 +8,7 @@
 #include "calendar.hpp"
 #include "daily_cube.hpp"
 #include "freeform_record.hpp"
+#include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
 
@@ -28,6 +29,7 @@ void fill_daily_cube(obsmatch_tables& t, daily_cube& cube) {
   field_2d& m_var1 = t.mf.m_var1;
   field_3d& m_day = t.mg.m_day;
   const padded_text smb_name("SMB");
+  require_input_shape(t.mf.fnamnc, smb_name.trimmed(), monthly_shape(ni, nj));
 
   int year = first_cube_year;
   int record = first_monthly_record;

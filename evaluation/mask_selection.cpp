@@ -3,6 +3,7 @@
 
 #include "freeform_record.hpp"
 #include "grid_steps.hpp"
+#include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
 #include "run_sequence.hpp"
@@ -19,6 +20,7 @@ constexpr float obs_divisor = 1000.0f;
 void read_mask_grid(obsmatch_tables& t) {
   t.mf.fnamnc = mask_file_name;
   const int ni = t.extents.mask_ni, nj = t.extents.mask_nj;
+  for (const char* var : {"LON", "LAT", "GLM"}) require_input_shape(t.mf.fnamnc, var, grid_shape(ni, nj));
   fieldio::cf_read2d(t.mf.fnamnc, "LON", 1, ni, nj, 1, t.mk.m_lon_10km.span());
   fieldio::cf_read2d(t.mf.fnamnc, "LAT", 1, ni, nj, 1, t.mk.m_lat_10km.span());
   fieldio::cf_read2d(t.mf.fnamnc, "GLM", 1, ni, nj, 1, t.mk.m_glm_10km.span());

@@ -7,6 +7,7 @@
 #include "extrapol.hpp"
 #include "freeform_record.hpp"
 #include "grid_steps.hpp"
+#include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
 #include "run_sequence.hpp"
@@ -22,6 +23,9 @@ constexpr const char* monthly_file_name = "HIR011_SMB.nc";
 void read_model_grid(obsmatch_tables& t) {
   const padded_text& file = t.mf.fnammsk;
   const int ni = t.extents.model_ni, nj = t.extents.model_nj;
+  for (const char* var : {"LON", "LAT", "SOL", "SH", "ICE"}) require_input_shape(file, var, grid_shape(ni, nj));
+  require_input_shape(file, "XX", vector_shape(ni));
+  require_input_shape(file, "YY", vector_shape(nj));
   fieldio::cf_read2d(file, "LON", 1, ni, nj, 1, t.mg.m_lon.span());
   fieldio::cf_read2d(file, "LAT", 1, ni, nj, 1, t.mg.m_lat.span());
   fieldio::cf_read2d(file, "SOL", 1, ni, nj, 1, t.mg.m_sol.span());

@@ -10,6 +10,7 @@
 #include "calendar.hpp"
 #include "freeform_reader.hpp"
 #include "freeform_record.hpp"
+#include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
 #include "run_stop.hpp"
@@ -75,6 +76,10 @@ void open_run_log(obsmatch_tables& t) {
 void load_bedmap2(obsmatch_tables& t) {
   const padded_text file(file_name_length, bedmap_file_name);
   const int n = t.extents.bedmap_n;
+  require_input_shape(file, "x", vector_shape(n));
+  require_input_shape(file, "y", vector_shape(n));
+  require_input_shape(file, "sh", grid_shape(n, n));
+  require_input_shape(file, "icemask", grid_shape(n, n));
   fieldio::cf_read2d(file, "x", 1, n, 1, 1, t.bm.b_x);
   fieldio::cf_read2d(file, "y", 1, n, 1, 1, t.bm.b_y);
   fieldio::cf_read2d(file, "sh", 1, n, n, 1, t.bm.b_sh.span());

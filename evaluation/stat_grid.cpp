@@ -3,6 +3,7 @@
 
 #include "freeform_record.hpp"
 #include "grid_steps.hpp"
+#include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
 #include "run_sequence.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 void read_stat_grid(obsmatch_tables& t) {
   const int ni = t.extents.mask_ni, nj = t.extents.mask_nj;
+  for (const char* var : {"LON", "LAT", "GLM"}) require_input_shape(t.sg.fnamstat, var, grid_shape(ni, nj));
   fieldio::cf_read2d(t.sg.fnamstat, "LON", 1, ni, nj, 1, t.sg.s_lon.span());
   fieldio::cf_read2d(t.sg.fnamstat, "LAT", 1, ni, nj, 1, t.sg.s_lat.span());
   fieldio::cf_read2d(t.sg.fnamstat, "GLM", 1, ni, nj, 1, t.sg.s_glm.span());

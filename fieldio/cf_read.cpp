@@ -16,6 +16,9 @@ namespace fieldio {
 
 namespace {
 
+// The shape query reports as the reader's own rank query does.
+constexpr const char* routine_shape = "KZsread";
+
 // Units text handed to KZread by the cf_ readers; they drop it.
 constexpr std::size_t scratch_units_width = 31;
 
@@ -42,17 +45,21 @@ int current_file_for(const padded_text& FILENAME) {
   return open_file_id();
 }
 
+// A name that does not fit the record (a non-blank after its 200th
+// character) can never be current again: close it now.
+void release_if_unrecorded(const padded_text& FILENAME, int ncid) {
+  if (!(FILENAME == open_file_name())) {
+    KZclose(ncid);
+    forget_current_file();
+  }
+}
+
 void read_by_name(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int LEVEL,
                   int NLEV, std::span<float> VAR) {
   const int ncid = current_file_for(FILENAME);
   padded_text units(scratch_units_width, "");
   KZsread(ncid, VARNAME, ITIME, LEVEL, 1, 1, NI, NJ, NLEV, units, VAR);
-  // A name that does not fit the record (a non-blank after its 200th
-  // character) can never be current again: close it now.
-  if (!(FILENAME == open_file_name())) {
-    KZclose(ncid);
-    forget_current_file();
-  }
+  release_if_unrecorded(FILENAME, ncid);
 }
 
 }  // namespace
@@ -71,6 +78,27 @@ void KZclose(int FILEid) {
 void cf_read2d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int LEVEL,
                std::span<float> VAR) {
   read_by_name(FILENAME, VARNAME, ITIME, NI, NJ, LEVEL, 1, VAR);
+}
+
+std::optional<std::vector<cf_dimension>> cf_variable_shape(const padded_text& FILENAME, const padded_text& VARNAME) {
+  const int ncid = current_file_for(FILENAME);
+  std::optional<std::vector<cf_dimension>> shape;
+  int varid = -1;
+  if (nc_inq_varid(ncid, varsize_cut(VARNAME).c_str(), &varid) == NC_NOERR) {
+    int ndims = 0;
+    handle_err(routine_shape, nc_inq_varndims(ncid, varid, &ndims));
+    std::vector<int> dimids(static_cast<std::size_t>(ndims));
+    if (ndims > 0) handle_err(routine_shape, nc_inq_vardimid(ncid, varid, dimids.data()));
+    shape.emplace();
+    for (int id : dimids) {
+      char name[NC_MAX_NAME + 1] = {};
+      std::size_t length = 0;
+      handle_err(routine_shape, nc_inq_dim(ncid, id, name, &length));
+      shape->push_back({name, length});
+    }
+  }
+  release_if_unrecorded(FILENAME, ncid);
+  return shape;
 }
 
 void cf_read3d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int NLEV,

@@ -19,7 +19,11 @@
 // "title") may be NC_CHAR or a netCDF-4 NC_STRING of one value.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "padded_text.hpp"
 
@@ -68,6 +72,17 @@ void cf_read2d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIM
                std::span<float> VAR);
 void cf_read3d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int NLEV,
                std::span<float> VAR);
+// The dimensions of variable VARNAME (cut with varsize) in netCDF order,
+// slowest first, for a caller that checks a shape before it reads.
+// FILENAME becomes the current file as with cf_read2d (same opens, reports
+// and stops); no value is read. std::nullopt when the file has no such
+// variable (or its lookup fails), whose read then reports as usual. A
+// failed dimension query is reported with "KZsread" and ends the run.
+struct cf_dimension {
+  std::string name;
+  std::size_t length = 0;
+};
+std::optional<std::vector<cf_dimension>> cf_variable_shape(const padded_text& FILENAME, const padded_text& VARNAME);
 
 // ---- writing by file name ----------------------------------------------
 // Opens FILEnam for reading and writing into FILEid; a failed open ends the

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "classic_header.hpp"
 #include "kz_settings.hpp"
 #include "libKZ_fast.hpp"
 #include "run_stop.hpp"
@@ -29,14 +30,47 @@ void untrack_dataset(int ncid) {
   ids.erase(std::remove(ids.begin(), ids.end(), ncid), ids.end());
 }
 
+namespace {
+
+// A classic-format file must be as long as its header declares: netCDF
+// would read a missing end as zeros. A short or unreadable file is
+// reported as a failed open is, with the lengths in place of the netCDF
+// message. netCDF-4 files need no check (HDF5 refuses a truncated one).
+void require_complete_file(const padded_text& FILEnam, const std::string& path, int ncid, const char* routine) {
+  int format = 0;
+  if (nc_inq_format_extended(ncid, &format, nullptr) != NC_NOERR || format != NC_FORMATX_NC3) return;
+  const classic_header h = read_classic_header(path);
+  // Two records, so that the lengths are not split across the lines of one.
+  std::string problem;
+  if (!h.ok)
+    problem = "  " + h.problem;
+  else if (h.file_length < h.layout.declared_length())
+    problem = "  " + std::to_string(h.file_length) + " bytes, its header declares " +
+              std::to_string(h.layout.declared_length()) + " bytes";
+  else
+    return;
+  // Closed without writing anything: a file open for writing would
+  // otherwise be padded to its declared length.
+  nc_abort(ncid);
+  message({"Error opening file: ", FILEnam.view()});
+  message({"IN ROUTINE ", routine});
+  message({"File ", path, h.ok ? " is truncated:" : " cannot be used:"});
+  message({problem});
+  stop_run("Stopped");
+}
+
+}  // namespace
+
 int open_named_dataset(const padded_text& FILEnam, int mode, const char* routine) {
   first_call_reset();
   int ncid = 0;
-  const int status = nc_open(std::string(FILEnam.trimmed()).c_str(), mode, &ncid);
+  const std::string path(FILEnam.trimmed());
+  const int status = nc_open(path.c_str(), mode, &ncid);
   if (status != NC_NOERR) {
     message({"Error opening file: ", FILEnam.view()});
     handle_err(routine, status);
   }
+  require_complete_file(FILEnam, path, ncid, routine);
   track_dataset(ncid);
   return ncid;
 }
