@@ -13,7 +13,8 @@ namespace {
 std::size_t length_of(int n) { return static_cast<std::size_t>(n < 0 ? 0 : n); }
 
 bool matches(const std::vector<fieldio::cf_dimension>& dims, const input_shape& expected) {
-  const std::size_t skip = expected.records_first ? 1 : 0;
+  std::size_t skip = expected.records_first ? 1 : 0;
+  if (expected.one_record_allowed && dims.size() == expected.lengths.size() + 1 && dims.front().length == 1) skip = 1;
   if (dims.size() != expected.lengths.size() + skip) return false;
   for (std::size_t k = 0; k < expected.lengths.size(); ++k)
     if (dims[k + skip].length != expected.lengths[k]) return false;
@@ -43,7 +44,7 @@ std::string shape_text(const input_shape& shape) {
 
 }  // namespace
 
-input_shape grid_shape(int ni, int nj) { return {false, {length_of(nj), length_of(ni)}}; }
+input_shape grid_shape(int ni, int nj) { return {false, {length_of(nj), length_of(ni)}, true}; }
 input_shape vector_shape(int n) { return {false, {length_of(n)}}; }
 input_shape monthly_shape(int ni, int nj) { return {true, {length_of(nj), length_of(ni)}}; }
 

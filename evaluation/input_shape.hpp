@@ -18,9 +18,13 @@ struct input_shape {
   // file short of records is left to the read of the first missing one.
   bool records_first = false;
   std::vector<std::size_t> lengths;
+  // A field is read at record 1, so a first dimension of length 1 (one
+  // record of a field stored with its time axis) reads the same values.
+  bool one_record_allowed = false;
 };
 
-// A field read as ni x nj (first index along the file's last dimension).
+// A field read as ni x nj (first index along the file's last dimension),
+// stored as such or as the one record of a time axis.
 input_shape grid_shape(int ni, int nj);
 // A vector of n values.
 input_shape vector_shape(int n);

@@ -83,9 +83,9 @@ TEST(InputShape, WrongShapesEndTheRunNamingFileVariableAndShapes) {
       {"Bedmap2 sh on fewer rows", "bedmap2.nc", {{"x", 5}, {"y", 5}, {"row", 4}},
        {{"sh", {"row", "x"}}, {"icemask", yx}}, bedmap_step, "",
        "obsmatch: bedmap2.nc: variable \"sh\" has the shape (row = 4, x = 5), expected (5, 5)\n"},
-      {"Bedmap2 icemask with a time dimension", "bedmap2.nc", {{"time", 1}, {"x", 5}, {"y", 5}},
+      {"Bedmap2 icemask with two records", "bedmap2.nc", {{"time", 2}, {"x", 5}, {"y", 5}},
        {{"sh", yx}, {"icemask", {"time", "y", "x"}}}, bedmap_step, "",
-       "obsmatch: bedmap2.nc: variable \"icemask\" has the shape (time = 1, y = 5, x = 5), expected (5, 5)\n"},
+       "obsmatch: bedmap2.nc: variable \"icemask\" has the shape (time = 2, y = 5, x = 5), expected (5, 5)\n"},
       {"mask variables on a smaller grid", "Tavrek_mask.nc", {{"y", 3}, {"x", 2}}, mask_vars, mask_step, "",
        "obsmatch: Tavrek_mask.nc: variable \"LON\" has the shape (y = 3, x = 2), expected (6, 4)\n"},
       {"mask variables on the grid transposed", "Tavrek_mask.nc", {{"y", 4}, {"x", 6}}, mask_vars, mask_step, "",
@@ -96,10 +96,15 @@ TEST(InputShape, WrongShapesEndTheRunNamingFileVariableAndShapes) {
       {"statistics grid read from a mask on a smaller grid", "Tavrek_mask.nc", {{"y", 6}, {"x", 3}}, mask_vars,
        stat_step, " Tavrek_mask.nc\n",
        "obsmatch: Tavrek_mask.nc: variable \"LON\" has the shape (y = 6, x = 3), expected (6, 4)\n"},
-      {"model constant with a time dimension", "HIRcst_AN11km_498x386.cdf", {{"time", 1}, {"y", 2}, {"x", 3}},
+      {"model constant with a time dimension of three records", "HIRcst_AN11km_498x386.cdf", {{"time", 3}, {"y", 2}, {"x", 3}},
        {{"LON", yx}, {"LAT", yx}, {"SOL", yx}, {"SH", yx}, {"ICE", {"time", "y", "x"}}, {"XX", {"x"}}, {"YY", {"y"}}},
        model_step, " HIRcst_AN11km_498x386.cdf\n",
-       "obsmatch: HIRcst_AN11km_498x386.cdf: variable \"ICE\" has the shape (time = 1, y = 2, x = 3), expected (2, 3)\n"},
+       "obsmatch: HIRcst_AN11km_498x386.cdf: variable \"ICE\" has the shape (time = 3, y = 2, x = 3), expected (2, 3)\n"},
+      {"model constant with two leading dimensions of one", "HIRcst_AN11km_498x386.cdf",
+       {{"time", 1}, {"lev", 1}, {"y", 2}, {"x", 3}},
+       {{"LON", {"time", "lev", "y", "x"}}, {"LAT", yx}, {"SOL", yx}, {"SH", yx}, {"ICE", yx}, {"XX", {"x"}}, {"YY", {"y"}}},
+       model_step, " HIRcst_AN11km_498x386.cdf\n",
+       "obsmatch: HIRcst_AN11km_498x386.cdf: variable \"LON\" has the shape (time = 1, lev = 1, y = 2, x = 3), expected (2, 3)\n"},
       {"model XX of the wrong length", "HIRcst_AN11km_498x386.cdf", {{"y", 2}, {"x", 3}, {"xx", 4}},
        {{"LON", yx}, {"LAT", yx}, {"SOL", yx}, {"SH", yx}, {"ICE", yx}, {"XX", {"xx"}}, {"YY", {"y"}}}, model_step,
        " HIRcst_AN11km_498x386.cdf\n",
@@ -165,6 +170,24 @@ TEST(InputShape, CheckedFileIsOpenedOnceForTheReads) {
     const padded_text name(200, path);
     require_input_shape(name, "F", grid_shape(3, 2));
     std::filesystem::remove(path);
+    std::vector<float> f(6, 0.0f);
+    fieldio::cf_read2d(name, "F", 1, 3, 2, 1, f);
+    std::printf("%g %g\n", f[0], f[5]);
+  });
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "1 6\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// A field stored as the one record of a time axis is read at record 1 with
+// the same values, so it passes.
+TEST(InputShape, FieldStoredAsOneRecordPassesAndReadsItsValues) {
+  scratch_dir dir;
+  const std::string path = dir.file("m.nc");
+  write_fixture_vars(path, {{"time", 1}, {"y", 2}, {"x", 3}}, {{"F", {"time", "y", "x"}, {1, 2, 3, 4, 5, 6}}});
+  const child_result r = run_in_child([&] {
+    const padded_text name(200, path);
+    require_input_shape(name, "F", grid_shape(3, 2));
     std::vector<float> f(6, 0.0f);
     fieldio::cf_read2d(name, "F", 1, 3, 2, 1, f);
     std::printf("%g %g\n", f[0], f[5]);
