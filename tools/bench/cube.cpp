@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.hpp"
 #include "calendar.hpp"
 #include "daily_cube.hpp"
 #include "period_sums.hpp"
@@ -44,17 +45,10 @@ constexpr int full_ni = 498;
 constexpr int full_nj = 386;
 constexpr int smb_records = 444;
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::seconds_since;
 
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-double peak_rss_gb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) * 1024.0 / 1.0e9;  // ru_maxrss is in KiB
-}
+double peak_rss_gb() { return bench::peak_rss_bytes() / 1.0e9; }
 
 std::string anon_huge_pages() {
   std::ifstream in("/proc/self/smaps_rollup");
