@@ -48,7 +48,8 @@ void write_progress_line(const obsmatch_tables& t, int s) {
 void extrapol2(obsmatch_tables& t, const daily_cube& cube, unsigned threads) {
   station_table& st = t.st;
 
-  // All sums in one walk over the cube, station by station, neighbour 1 first.
+  // All sums in one walk over the cube (one per worker, each over its own
+  // pixels), the requests station by station, neighbour 1 first.
   std::vector<period_request> requests;
   requests.reserve(static_cast<std::size_t>(std::max(st.nb_aws, 0)) * neighbours);
   for (int s = 1; s <= st.nb_aws; ++s)
