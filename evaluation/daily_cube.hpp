@@ -52,6 +52,14 @@ public:
     return {values_ + plane_start(day, year_index), plane_size_};
   }
 
+  // Days first_day..last_day of year_index, which lie one after the other
+  // in memory: (last_day - first_day + 1) x ni x nj values, x fastest.
+  std::span<float> planes(int first_day, int last_day, int year_index) {
+    assert(first_day <= last_day);
+    return {values_ + plane_start(first_day, year_index),
+            plane_size_ * static_cast<std::size_t>(last_day - first_day + 1)};
+  }
+
   // Offset of pixel (x, y) within a day plane.
   std::size_t pixel_offset(int x, int y) const {
     assert(x >= 1 && x <= ni_ && y >= 1 && y <= nj_);

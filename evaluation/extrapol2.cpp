@@ -45,16 +45,18 @@ void write_progress_line(const obsmatch_tables& t, int s) {
 
 }  // namespace
 
-void extrapol2(obsmatch_tables& t, const daily_cube& cube) {
+void extrapol2(obsmatch_tables& t, const daily_cube& cube, unsigned threads) {
   station_table& st = t.st;
 
-  // All sums in one walk over the cube, station by station, neighbour 1 first.
+  // All sums in one walk over the cube (one per worker, each over its own
+  // pixels), the requests station by station, neighbour 1 first.
   std::vector<period_request> requests;
   requests.reserve(static_cast<std::size_t>(std::max(st.nb_aws, 0)) * neighbours);
   for (int s = 1; s <= st.nb_aws; ++s)
     for (int n = 1; n <= neighbours; ++n) requests.push_back({st.i_pix(n, s), st.j_pix(n, s), period_of(st, s)});
-  const std::vector<float> sums = period_sums(cube, requests);
+  const std::vector<float> sums = period_sums(cube, requests, threads);
 
+  // Then the values and the progress lines, in station order.
   auto sum = sums.begin();
   for (int s = 1; s <= st.nb_aws; ++s) {
     const period p = period_of(st, s);

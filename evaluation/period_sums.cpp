@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "calendar.hpp"
+#include "worker_team.hpp"
 
 namespace obsmatch {
 
@@ -58,7 +59,10 @@ float period_value(float sum, const period& p) {
   return sum;
 }
 
-std::vector<float> period_sums(const daily_cube& cube, std::span<const period_request> requests) {
+namespace {
+
+// The walk of period_sums over one list of requests, on the calling thread.
+std::vector<float> walk_cube(const daily_cube& cube, std::span<const period_request> requests) {
   std::vector<float> sums(requests.size(), 0.0f);
 
   // A period covers the planes from its first day to its last day, except
@@ -117,6 +121,32 @@ std::vector<float> period_sums(const daily_cube& cube, std::span<const period_re
       active.resize(kept);
     }
   }
+  return sums;
+}
+
+}  // namespace
+
+std::vector<float> period_sums(const daily_cube& cube, std::span<const period_request> requests, unsigned threads) {
+  worker_team team(threads);
+  if (team.size() == 1) return walk_cube(cube, requests);
+
+  // Each worker walks the cube for the requests of one range of pixels, so
+  // that the workers read apart within each plane. A request's sum is made
+  // as in the walk of all requests; only the thread that makes it differs.
+  std::vector<std::uint32_t> by_pixel(requests.size());
+  for (std::size_t r = 0; r < requests.size(); ++r) by_pixel[r] = static_cast<std::uint32_t>(r);
+  std::stable_sort(by_pixel.begin(), by_pixel.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return cube.pixel_offset(requests[a].x, requests[a].y) < cube.pixel_offset(requests[b].x, requests[b].y);
+  });
+  std::vector<float> sums(requests.size(), 0.0f);
+  team.run([&](unsigned worker, unsigned workers) {
+    const share s = share_of(by_pixel.size(), worker, workers);
+    std::vector<period_request> mine;
+    mine.reserve(s.end - s.begin);
+    for (std::size_t k = s.begin; k < s.end; ++k) mine.push_back(requests[by_pixel[k]]);
+    const std::vector<float> part = walk_cube(cube, mine);
+    for (std::size_t k = s.begin; k < s.end; ++k) sums[by_pixel[k]] = part[k - s.begin];
+  });
   return sums;
 }
 

@@ -48,7 +48,11 @@ struct period_request {
 // each. Walks the cube once, plane by plane in calendar order, adding each
 // plane's value to every request whose period holds that day; within a
 // plane the reads go in increasing pixel order. This reads the 8 GB cube
-// as a stream instead of one value per plane-sized stride.
-std::vector<float> period_sums(const daily_cube& cube, std::span<const period_request> requests);
+// as a stream instead of one value per plane-sized stride. With several
+// threads, each walks the cube for the requests of one range of pixels;
+// every sum is still made in calendar order, so the result does not depend
+// on the number of threads.
+std::vector<float> period_sums(const daily_cube& cube, std::span<const period_request> requests,
+                               unsigned threads = 1);
 
 }  // namespace obsmatch

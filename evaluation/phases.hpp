@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tables.hpp"
+#include "worker_team.hpp"
 
 namespace obsmatch {
 
@@ -18,10 +19,13 @@ void select_on_mask_grid(obsmatch_tables& t);
 void stat_grid_def(obsmatch_tables& t);
 // Step 7: the model grid and each station's four model neighbours.
 void model_grid_step(obsmatch_tables& t);
-// Step 11: the monthly loop filling the daily cube.
-void fill_daily_cube(obsmatch_tables& t, daily_cube& cube);
-// Step 12: the model value at every station.
-void extrapol2(obsmatch_tables& t, const daily_cube& cube);
+// Step 11: the monthly loop filling the daily cube, its writes on
+// `threads` threads (1: all on the calling thread); the cube is the same
+// for every number of threads.
+void fill_daily_cube(obsmatch_tables& t, daily_cube& cube, unsigned threads = default_thread_count());
+// Step 12: the model value at every station, the sums on `threads` threads;
+// the values are the same for every number of threads.
+void extrapol2(obsmatch_tables& t, const daily_cube& cube, unsigned threads = default_thread_count());
 // Step 14: station files, journal, pixel sums, station elevation-bin files.
 void write_station_files(obsmatch_tables& t);
 // Step 15: pixel means and files, run log closed, bias and count grids.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,13 +26,14 @@ float monthly_smb(int record, int x, int y) {
   return static_cast<float>(record) * 1.0e-5f + static_cast<float>(x) * 1.0e-3f - static_cast<float>(y) * 2.5e-3f;
 }
 
-// An SMB file of `records` monthly records on the tiny grid (time, y, x).
-void write_smb_file(const std::string& path, int records) {
+// An SMB file of `records` monthly records on an ni x nj grid (time, y, x),
+// the tiny grid by default.
+void write_smb_file(const std::string& path, int records, int ni = tiny_ni, int nj = tiny_nj) {
   std::vector<float> values;
   for (int r = 1; r <= records; ++r)
-    for (int y = 1; y <= tiny_nj; ++y)
-      for (int x = 1; x <= tiny_ni; ++x) values.push_back(monthly_smb(r, x, y));
-  write_fixture(path, "SMB", {{"time", NC_UNLIMITED}, {"y", tiny_nj}, {"x", tiny_ni}}, values, "kg m-2 s-1", records);
+    for (int y = 1; y <= nj; ++y)
+      for (int x = 1; x <= ni; ++x) values.push_back(monthly_smb(r, x, y));
+  write_fixture(path, "SMB", {{"time", NC_UNLIMITED}, {"y", nj}, {"x", ni}}, values, "kg m-2 s-1", records);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -125,20 +128,94 @@ TEST_F(DailyCubeFill, Plane366OfA365DayYearHoldsTheLastLeapDecember) {
     }
 }
 
+// The monthly loop and extrapol2 on a grid whose planes the workers share
+// out mid-plane (37 x 11 values, not a whole number of cache lines), with
+// stations spread over the grid and periods over the years.
+struct threaded_run {
+  std::string progress;        // standard output of both phases
+  std::vector<float> cube;     // every value, in memory order
+  std::vector<float> a_mod;
+  std::vector<int> a_ndays;
+};
+
+threaded_run run_with_threads(const std::string& smb_file, unsigned threads) {
+  constexpr int ni = 37;
+  constexpr int nj = 11;
+  table_extents e = tiny_extents();
+  e.model_ni = ni;
+  e.model_nj = nj;
+  e.stations = 50;
+  obsmatch_tables t(e);
+  t.mf.fnamnc = smb_file;
+  station_table& st = t.st;
+  st.nb_aws = e.stations;
+  for (int s = 1; s <= st.nb_aws; ++s) {
+    st.a_name(s) = "S" + std::to_string(s);
+    for (int n = 1; n <= neighbours; ++n) {
+      st.i_pix(n, s) = 1 + (s * 7 + n * 5) % ni;
+      st.j_pix(n, s) = 1 + (s * 3 + n) % nj;
+      st.d_pix(n, s) = 0.5f + static_cast<float>((s + n) % 9);
+    }
+    st.a_yr1(s) = first_cube_year + s % 20;
+    st.a_yr2(s) = std::min(last_cube_year, st.a_yr1(s) + s % 11);
+    st.a_dj1(s) = 1 + (s * 37) % 366;
+    st.a_dj2(s) = 1 + (s * 53) % 366;
+  }
+  daily_cube cube(ni, nj);
+  testing::internal::CaptureStdout();
+  fill_daily_cube(t, cube, threads);
+  extrapol2(t, cube, threads);
+  threaded_run r;
+  r.progress = testing::internal::GetCapturedStdout();
+  for (int yi = 1; yi <= cube_years; ++yi)
+    for (int d = 1; d <= day_planes; ++d) r.cube.insert(r.cube.end(), cube.plane(d, yi).begin(), cube.plane(d, yi).end());
+  for (int s = 1; s <= st.nb_aws; ++s) {
+    r.a_mod.push_back(st.a_mod(s));
+    r.a_ndays.push_back(st.a_ndays(s));
+  }
+  return r;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(DailyCubeThreads, CubeModelValuesAndRecordsDoNotDependOnTheThreads) {
+  scratch_dir dir;
+  write_smb_file(dir.file("HIR011_SMB.nc"), smb_records, 37, 11);
+  const threaded_run one = run_with_threads(dir.file("HIR011_SMB.nc"), 1);
+  ASSERT_EQ(lines_of(one.progress).size(), 348u + 50u);
+  // Plane 366 of 1987 is written as zero, that of 1989 from 1988.
+  const std::size_t plane = 37 * 11;
+  EXPECT_EQ(one.cube[365 * plane], 0.0f);
+  EXPECT_EQ(one.cube[(2 * 366 + 365) * plane + 5], one.cube[(366 + 365) * plane + 5]);
+  EXPECT_NE(one.cube[(366 + 365) * plane + 5], 0.0f);
+  for (unsigned threads : {2u, 3u, 8u}) {
+    const threaded_run many = run_with_threads(dir.file("HIR011_SMB.nc"), threads);
+    EXPECT_TRUE(same_bits(many.cube, one.cube)) << threads << " threads";
+    EXPECT_TRUE(same_bits(many.a_mod, one.a_mod)) << threads << " threads";
+    EXPECT_EQ(many.a_ndays, one.a_ndays) << threads << " threads";
+    EXPECT_EQ(many.progress, one.progress) << threads << " threads";
+  }
+}
+
 TEST(DailyCubeFillShortFile, EndsAtTheFirstMissingRecord) {
   scratch_dir dir;
   write_smb_file(dir.file("short.nc"), 100);  // through April 1987
-  const child_result r = run_in_child([&] {
-    obsmatch_tables t(tiny_extents());
-    t.mf.fnamnc = dir.file("short.nc");
-    daily_cube cube(tiny_ni, tiny_nj);
-    fill_daily_cube(t, cube);
-  });
-  EXPECT_EQ(r.status, 1);
-  const std::vector<std::string> lines = lines_of(r.out);
-  ASSERT_GT(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "        1987         100   5.000000       30.00000             121         120");
-  EXPECT_EQ(lines[4].find("        1987         101"), std::string::npos);
+  // Also while the workers are writing the month before.
+  for (unsigned threads : {1u, 4u}) {
+    const child_result r = run_in_child([&] {
+      obsmatch_tables t(tiny_extents());
+      t.mf.fnamnc = dir.file("short.nc");
+      daily_cube cube(tiny_ni, tiny_nj);
+      fill_daily_cube(t, cube, threads);
+    });
+    EXPECT_EQ(r.status, 1) << threads;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_GT(lines.size(), 4u) << threads;
+    EXPECT_EQ(lines[3], "        1987         100   5.000000       30.00000             121         120") << threads;
+    EXPECT_EQ(lines[4].find("        1987         101"), std::string::npos) << threads;
+  }
 }
 
 TEST(DailyCubeAllocation, CubeTooLargeEndsTheRunNamingIt) {

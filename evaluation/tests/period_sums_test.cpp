@@ -94,17 +94,29 @@ TEST(PeriodSums, CubeWalkEqualsTheReferenceBitForBit) {
     if (k % 4 == 0) y2 = y1;  // many one-year periods, some with D2 < D1
     requests.push_back({px(rng), py(rng), {y1, some_day(), y2, some_day()}});
   }
-  const std::vector<float> sums = period_sums(cube, requests);
-  ASSERT_EQ(sums.size(), requests.size());
   int empty = 0;
-  for (std::size_t k = 0; k < requests.size(); ++k) {
-    const period_request& r = requests[k];
-    const float reference = period_sum(cube, r.x, r.y, r.when);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(sums[k]), std::bit_cast<std::uint32_t>(reference))
-        << r.when.yr1 << "/" << r.when.dj1 << " to " << r.when.yr2 << "/" << r.when.dj2 << " at " << r.x << "," << r.y;
+  for (const period_request& r : requests)
     if (period_days(r.when) == 0) ++empty;
-  }
   EXPECT_GT(empty, 0);
+
+  // Every number of threads, also more threads than requests.
+  const std::span<const period_request> all(requests);
+  struct threads_case {
+    unsigned threads;
+    std::span<const period_request> requests;
+  };
+  const threads_case cases[] = {{1, all}, {2, all}, {3, all}, {8, all}, {7, all.first(3)}};
+  for (const auto& c : cases) {
+    const std::vector<float> sums = period_sums(cube, c.requests, c.threads);
+    ASSERT_EQ(sums.size(), c.requests.size());
+    for (std::size_t k = 0; k < c.requests.size(); ++k) {
+      const period_request& r = c.requests[k];
+      const float reference = period_sum(cube, r.x, r.y, r.when);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(sums[k]), std::bit_cast<std::uint32_t>(reference))
+          << c.threads << " threads: " << r.when.yr1 << "/" << r.when.dj1 << " to " << r.when.yr2 << "/"
+          << r.when.dj2 << " at " << r.x << "," << r.y;
+    }
+  }
 }
 
 }  // namespace

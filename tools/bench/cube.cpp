@@ -5,12 +5,15 @@
 //       value once (the first touch the monthly loop makes);
 //   bench_cube write SMB_FILE
 //       writes the monthly file that `run` reads, 444 records of 498 x 386;
-//   bench_cube run SMB_FILE [REFERENCE_STATIONS]
+//   bench_cube run SMB_FILE [REFERENCE_STATIONS [THREADS]]
 //       full working tables, the monthly loop over SMB_FILE (written first
 //       when it does not exist), then extrapol2
-//       for 7136 stations with long periods, then the sums one station at a
+//       for 7136 stations with long periods, both on THREADS threads
+//       (default: every core), then the sums one station at a
 //       time for the first REFERENCE_STATIONS stations (default 200),
-//       compared bit for bit with the cube walk.
+//       compared bit for bit with the cube walk. Prints a hash of the cube
+//       and one of a_mod, which runs on different numbers of threads must
+//       share.
 //
 // The phases' own records go to standard output (send it to /dev/null);
 // the figures go to standard error.
@@ -23,6 +26,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.hpp"
 #include "calendar.hpp"
 #include "daily_cube.hpp"
 #include "period_sums.hpp"
@@ -44,17 +49,10 @@ constexpr int full_ni = 498;
 constexpr int full_nj = 386;
 constexpr int smb_records = 444;
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::seconds_since;
 
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-double peak_rss_gb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) * 1024.0 / 1.0e9;  // ru_maxrss is in KiB
-}
+double peak_rss_gb() { return bench::peak_rss_bytes() / 1.0e9; }
 
 std::string anon_huge_pages() {
   std::ifstream in("/proc/self/smaps_rollup");
@@ -143,7 +141,16 @@ int touch(bool huge) {
   return 0;
 }
 
-int run(const std::string& smb_file, int reference_stations) {
+// A 64-bit hash of `bytes` (a multiple of 8 bytes) that any changed bit
+// alters.
+std::uint64_t hash_words(const void* data, std::size_t bytes) {
+  const auto* words = static_cast<const std::uint64_t*>(data);
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t k = 0; k < bytes / 8; ++k) h = (h ^ words[k]) * 1099511628211ull;
+  return h;
+}
+
+int run(const std::string& smb_file, int reference_stations, unsigned threads) {
   struct stat info {};
   if (stat(smb_file.c_str(), &info) != 0) {
     const auto start = clock_type::now();
@@ -160,18 +167,23 @@ int run(const std::string& smb_file, int reference_stations) {
   daily_cube cube(full_ni, full_nj);
   std::fprintf(stderr, "cube mapped: %.4f s\n", seconds_since(start));
   start = clock_type::now();
-  fill_daily_cube(t, cube);
+  fill_daily_cube(t, cube, threads);
   std::fflush(stdout);
-  std::fprintf(stderr, "fill_daily_cube (348 reads, first touch, 29 year copies): %.2f s, peak RSS %.3f GB, %s\n",
-               seconds_since(start), peak_rss_gb(), anon_huge_pages().c_str());
+  std::fprintf(stderr, "fill_daily_cube (348 reads, first touch, writes), %u threads: %.2f s, peak RSS %.3f GB, %s\n",
+               threads, seconds_since(start), peak_rss_gb(), anon_huge_pages().c_str());
 
   start = clock_type::now();
-  extrapol2(t, cube);
+  extrapol2(t, cube, threads);
   std::fflush(stdout);
   long long days = 0;
   for (int s = 1; s <= t.st.nb_aws; ++s) days += t.st.a_ndays(s);
-  std::fprintf(stderr, "extrapol2 (%d stations, %lld values summed): %.2f s, peak RSS %.3f GB\n", t.st.nb_aws,
-               days * neighbours, seconds_since(start), peak_rss_gb());
+  std::fprintf(stderr, "extrapol2 (%d stations, %lld values summed), %u threads: %.2f s, peak RSS %.3f GB\n",
+               t.st.nb_aws, days * neighbours, threads, seconds_since(start), peak_rss_gb());
+  std::vector<float> a_mod;
+  for (int s = 1; s <= t.st.nb_aws; ++s) a_mod.push_back(t.st.a_mod(s));
+  std::fprintf(stderr, "hash of the cube %016llx, of a_mod %016llx\n",
+               static_cast<unsigned long long>(hash_words(cube.plane(1, 1).data(), cube.bytes())),
+               static_cast<unsigned long long>(hash_words(a_mod.data(), a_mod.size() * sizeof(float))));
 
   // The sums one station at a time, on a subset, against the cube walk.
   const int n_ref = std::min(reference_stations, t.st.nb_aws);
@@ -203,7 +215,11 @@ int main(int argc, char** argv) {
     write_smb_file(argv[2]);
     return 0;
   }
-  if (argc >= 3 && std::strcmp(argv[1], "run") == 0) return run(argv[2], argc >= 4 ? std::atoi(argv[3]) : 200);
-  std::fprintf(stderr, "usage: bench_cube touch huge|plain\n       bench_cube write SMB_FILE\n       bench_cube run SMB_FILE [REFERENCE_STATIONS]\n");
+  if (argc >= 3 && std::strcmp(argv[1], "run") == 0)
+    return run(argv[2], argc >= 4 ? std::atoi(argv[3]) : 200,
+               argc >= 5 ? static_cast<unsigned>(std::max(1, std::atoi(argv[4]))) : default_thread_count());
+  std::fprintf(stderr,
+               "usage: bench_cube touch huge|plain\n       bench_cube write SMB_FILE\n"
+               "       bench_cube run SMB_FILE [REFERENCE_STATIONS [THREADS]]\n");
   return 2;
 }
