@@ -2,7 +2,8 @@
 // bytes as "data.csv", with its real code paths, its stops included. A stop
 // returns here through the stop hook instead of ending the process; the
 // tables are made afresh for every input, so each run starts as the program
-// does. Everything lives in a scratch directory removed at the end.
+// does. Each input runs in a scratch directory (removed at the end), the
+// fuzzer's own paths keep the directory it was started in.
 //
 // Run: fuzz_station_reader -runs=100000 tools/fuzz/corpus (see .ci/run).
 #include <unistd.h>
@@ -37,6 +38,18 @@ std::string& scratch() {
   return *path;
 }
 
+std::string& start_directory() {
+  static auto* path = new std::string;
+  return *path;
+}
+
+void change_directory(const std::string& path) {
+  if (chdir(path.c_str()) != 0) {
+    std::perror("obsmatch fuzz: chdir");
+    std::abort();
+  }
+}
+
 void remove_scratch() {
   std::error_code ec;
   std::filesystem::remove_all(scratch(), ec);
@@ -44,11 +57,12 @@ void remove_scratch() {
 
 void set_up() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "obsmatch-fuzz-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) {
+  if (mkdtemp(tmpl.data()) == nullptr) {
     std::perror("obsmatch fuzz: scratch directory");
     std::abort();
   }
   scratch() = tmpl;
+  start_directory() = std::filesystem::current_path().string();
   std::atexit(remove_scratch);
   set_stop_hook(throw_stop);
 }
@@ -67,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (set_up(), true);
   (void)ready;
   using namespace obsmatch;
+  change_directory(scratch());
   write_station_file(data, size);
   auto t = std::make_unique<obsmatch_tables>(testing_support::small_extents(fuzz_stations));
   testing_support::fill_neighbourhood(t->bm);
@@ -76,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const stopped&) {
     // The reader ended the run: message written, files closed.
   }
+  t.reset();
+  change_directory(start_directory());
   return 0;
 }
