@@ -113,7 +113,7 @@ std::string freeform_record::str() const {
 
 void write_record(const freeform_record& record) {
   const std::string text = record.str();
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) stop_platform_error("standard output", errno);
+  write_standard_output(text);
 }
 
 void write_record(text_file& file, const freeform_record& record) {

@@ -1,5 +1,8 @@
 #include "run_stop.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,59 +11,134 @@
 
 namespace {
 
-std::vector<void (*)()>& closers() {
+std::vector<closer_function>& closers() {
   // Never destroyed: the closers run from an exit handler.
-  static auto* list = new std::vector<void (*)()>;
+  static auto* list = new std::vector<closer_function>;
   return *list;
 }
 
-bool closing_done = false;
+// Set while the exit handler runs: from there a stop must not call exit.
+bool in_exit_handler = false;
+// A failure of standard output is reported once; what is still buffered
+// cannot be written anyway.
+bool standard_output_failed = false;
+stop_hook the_stop_hook = nullptr;
 
-void close_at_exit() { close_everything(); }
+[[noreturn]] void end_process(int status) {
+  if (the_stop_hook != nullptr) the_stop_hook(status);
+  if (in_exit_handler) {
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  std::exit(status);
+}
+
+// Flushes standard output; returns 0, or the status of a failure just
+// reported (a failure reported before gives 0).
+int standard_output_status() {
+  if (standard_output_failed) return 0;
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  const int error_number = errno;
+  standard_output_failed = true;
+  return report_platform_error("standard output", error_number);
+}
+
+void close_at_exit() {
+  in_exit_handler = true;
+  const int status = close_everything();
+  // The process is already ending with some status; a failure while closing
+  // replaces it without calling exit again.
+  if (status != 0) {
+    std::fflush(nullptr);
+    _exit(status);
+  }
+}
 
 }  // namespace
 
-void register_closer(void (*closer)()) {
+void register_closer(closer_function closer) {
   static bool hooked = false;
   if (!hooked) {
     std::atexit(close_at_exit);
     hooked = true;
   }
-  for (auto* c : closers())
+  for (closer_function c : closers())
     if (c == closer) return;
   closers().push_back(closer);
 }
 
-void close_everything() {
-  if (closing_done) return;
-  closing_done = true;
-  std::fflush(stdout);
-  for (auto it = closers().rbegin(); it != closers().rend(); ++it) (*it)();
-  std::fflush(nullptr);
-}
-
-void stop_run(std::string_view stop_text) {
-  std::fflush(stdout);
-  if (!stop_text.empty()) {
-    std::fwrite(stop_text.data(), 1, stop_text.size(), stderr);
-    std::fputc('\n', stderr);
+int close_everything() {
+  int status = 0;
+  // Each closer leaves the list before it runs: a stop inside one (its
+  // report could not be written) goes on with the others, never the same.
+  while (!closers().empty()) {
+    const closer_function closer = closers().back();
+    closers().pop_back();
+    const int s = closer();
+    if (status == 0) status = s;
   }
-  close_everything();
-  std::exit(failed_run_status);
+  // After the closers: their reports go to standard output too.
+  const int s = standard_output_status();
+  if (status == 0) status = s;
+  std::fflush(nullptr);
+  return status;
 }
 
-void stop_input_error(std::string_view what, std::string_view reason, int status) {
-  std::fflush(stdout);
+int report_failure(std::string_view what, std::string_view reason, int status) {
   std::string message = "obsmatch: ";
   message += what;
   message += ": ";
   message += reason;
   message += '\n';
   std::fwrite(message.data(), 1, message.size(), stderr);
+  return status == 0 ? failed_run_status : status;
+}
+
+int report_platform_error(std::string_view what, int error_number) {
+  return report_failure(what, error_number != 0 ? std::strerror(error_number) : "failed", error_number);
+}
+
+void flush_standard_output() {
+  const int status = standard_output_status();
+  if (status != 0) stop_after_report(status);
+}
+
+void write_standard_output(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return;
+  const int error_number = errno;
+  const bool reported_before = standard_output_failed;
+  standard_output_failed = true;
+  stop_after_report(reported_before ? failed_run_status : report_platform_error("standard output", error_number));
+}
+
+void stop_after_report(int status) {
   close_everything();
-  std::exit(status == 0 ? failed_run_status : status);
+  end_process(status);
+}
+
+void write_stop_text(std::string_view stop_text) {
+  if (stop_text.empty()) return;
+  std::fwrite(stop_text.data(), 1, stop_text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+void stop_run(std::string_view stop_text) {
+  // Standard output first, so that its records come before the stop text.
+  standard_output_status();
+  write_stop_text(stop_text);
+  stop_after_report(failed_run_status);
+}
+
+void stop_input_error(std::string_view what, std::string_view reason, int status) {
+  standard_output_status();
+  stop_after_report(report_failure(what, reason, status));
 }
 
 void stop_platform_error(std::string_view what, int error_number) {
-  stop_input_error(what, error_number != 0 ? std::strerror(error_number) : "failed", error_number);
+  standard_output_status();
+  stop_after_report(report_platform_error(what, error_number));
 }
+
+void set_stop_hook(stop_hook hook) { the_stop_hook = hook; }

@@ -39,7 +39,7 @@ text_file::~text_file() {
 void text_file::write_line(std::string_view line) {
   errno = 0;
   if (std::fwrite(line.data(), 1, line.size(), stream_) != line.size() || std::fputc('\n', stream_) == EOF)
-    stop_platform_error(name_, errno);
+    fail(errno);
 }
 
 bool text_file::read_line(std::string& line) {
@@ -52,25 +52,44 @@ bool text_file::read_line(std::string& line) {
     if (c == '\n') break;
     line += static_cast<char>(c);
   }
-  if (c == EOF && std::ferror(stream_)) stop_platform_error(name_, errno);
+  if (c == EOF && std::ferror(stream_)) fail(errno);
   if (!any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++lines_read_;
   return true;
 }
 
-void text_file::close() {
-  if (stream_ == nullptr) return;
+void text_file::fail(int error_number) {
+  // The failed stream is let go unchecked: its failure is the one reported.
+  std::fclose(stream_);
+  stream_ = nullptr;
+  forget(this);
+  stop_platform_error(name_, error_number);
+}
+
+int text_file::close_checked() {
+  if (stream_ == nullptr) return 0;
   std::FILE* s = stream_;
   stream_ = nullptr;
   forget(this);
   errno = 0;
   const bool failed = std::ferror(s) != 0;
-  if (std::fclose(s) != 0 || failed) stop_platform_error(name_, errno);
+  if (std::fclose(s) == 0 && !failed) return 0;
+  return report_platform_error(name_, errno);
 }
 
-void text_file::close_all() {
-  // Copy: close() edits the list.
+void text_file::close() {
+  const int status = close_checked();
+  if (status != 0) stop_after_report(status);
+}
+
+int text_file::close_all() {
+  // Copy: closing edits the list. Every file is closed, whatever fails.
   std::vector<text_file*> files = open_files();
-  for (auto it = files.rbegin(); it != files.rend(); ++it) (*it)->close();
+  int status = 0;
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    const int s = (*it)->close_checked();
+    if (status == 0) status = s;
+  }
+  return status;
 }

@@ -32,10 +32,17 @@ public:
   // Number of lines read so far.
   long lines_read() const { return lines_read_; }
 
-  // Closes every file still open, checking each close.
-  static void close_all();
+  // Closes every file still open, checking each close: a failure is
+  // reported and the others are still closed. Returns 0, or the error
+  // number of the first failure (a closer of run_stop.hpp).
+  static int close_all();
 
 private:
+  // Lets the stream go after a failed read or write and ends the run.
+  [[noreturn]] void fail(int error_number);
+  // Flushes and closes; 0, or the error number of a failure (reported).
+  int close_checked();
+
   std::string name_;
   std::FILE* stream_ = nullptr;
   long lines_read_ = 0;

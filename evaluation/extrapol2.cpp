@@ -40,7 +40,7 @@ void write_progress_line(const obsmatch_tables& t, int s) {
       fixed_field::real(st.a_mod(s), 8, 2),
   });
   line += '\n';
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) stop_platform_error("standard output", errno);
+  write_standard_output(line);
 }
 
 }  // namespace

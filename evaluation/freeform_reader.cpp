@@ -76,6 +76,25 @@ real_form parse_real(std::string_view s, float& out) {
   return real_form::ok;
 }
 
+// A value of the file as a message shows it: printable characters as they
+// are, every other byte (a NUL, a control character, binary data) as \xHH,
+// so that the message never carries raw bytes to the terminal.
+std::string shown(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool freeform_reader::skip_line() { return file_.read_line(line_); }
@@ -162,13 +181,13 @@ bool freeform_reader::scan_quoted(value& v) {
   }
   if (pos_ < line_.size() && !ends_bare_value(line_[pos_]))
     stop_input_error(file_.name() + ", line " + std::to_string(file_.lines_read()),
-                     "text after the closing quote of \"" + v.text + "\"", failed_run_status);
+                     "text after the closing quote of \"" + shown(v.text) + "\"", failed_run_status);
   return true;
 }
 
 void freeform_reader::malformed_repeat(const value& v) const {
   stop_input_error(file_.name() + ", line " + std::to_string(v.line),
-                   "repeat count \"" + v.text + "\" is not a positive integer", failed_run_status);
+                   "repeat count \"" + shown(v.text) + "\" is not a positive integer", failed_run_status);
 }
 
 void freeform_reader::store(const freeform_item& item, std::size_t index, const value& v) const {
@@ -194,7 +213,7 @@ void freeform_reader::malformed(const value& v, std::size_t index, const freefor
     reason += item.label;
     reason += ")";
   }
-  reason += " \"" + v.text + "\" ";
+  reason += " \"" + shown(v.text) + "\" ";
   reason += problem;
   stop_input_error(file_.name() + ", line " + std::to_string(v.line), reason, failed_run_status);
 }

@@ -18,7 +18,9 @@
 //    the targets not yet read as they were.
 //  - r*v stands for r times the value v, r* for r empty values.
 // A value that cannot be read as its target's type ends the run with a
-// message naming the file and the line (stop_input_error, status 1).
+// message naming the file and the line (stop_input_error, status 1); the
+// message quotes the value with every byte that is not printable ASCII
+// written as \xHH.
 #pragma once
 
 #include <span>

@@ -1,6 +1,8 @@
 // obsmatch: evaluation of the model's surface mass balance against station
 // observations. No arguments; every input and output lives in the current
 // directory. The phases run once each, in this order.
+#include <csignal>
+
 #include "daily_cube.hpp"
 #include "freeform_record.hpp"
 #include "phases.hpp"
@@ -12,15 +14,23 @@ namespace {
 
 void progress(std::string_view text) { write_record(freeform_record() << text); }
 
+// The working tables and the daily cube live until the process ends; held
+// here, they stay reachable to the end (a leak checker counts nothing lost).
+obsmatch::obsmatch_tables* tables = nullptr;
+obsmatch::daily_cube* cube = nullptr;
+
 }  // namespace
 
 int main() {
   using namespace obsmatch;
   // Before anything computes: every later result is under these modes.
   set_flush_to_zero_modes();
+  // A write beyond the file-size limit then fails like any other failed
+  // write, and is reported, instead of killing the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
 
-  // The working tables and the daily cube live until the process ends.
-  obsmatch_tables& t = *new obsmatch_tables();
+  tables = new obsmatch_tables();
+  obsmatch_tables& t = *tables;
 
   read_obs(t);                     // 1
   prepare_dates_and_angles(t);     // 2
@@ -29,17 +39,17 @@ int main() {
   stat_grid_def(t);                // 5
   progress("end stat_grid_def()"); // 6
   model_grid_step(t);              // 7
-  daily_cube& cube = *new daily_cube(t.extents.model_ni, t.extents.model_nj);  // 8
+  cube = new daily_cube(t.extents.model_ni, t.extents.model_nj);  // 8
   first_operator_pause(t);         // 9
   second_operator_pause(t);        // 10
-  fill_daily_cube(t, cube);        // 11
-  extrapol2(t, cube);              // 12
+  fill_daily_cube(t, *cube);       // 11
+  extrapol2(t, *cube);             // 12
   progress("end extrapol");        // 13
   write_station_files(t);          // 14
   write_pixel_files(t);            // 15
   print_report(t);                 // 16
 
-  // 17, normal end: every file still open is flushed and closed, status 0.
-  close_everything();
-  return 0;
+  // 17, normal end: every file still open is flushed and closed, status 0;
+  // a failure there (standard output, a close) gives its status instead.
+  return close_everything();
 }

@@ -47,7 +47,7 @@ void prepare_dates_and_angles(obsmatch_tables& t) {
 void operator_pause(const freeform_record& record) {
   write_record(record);
   write_record(freeform_record() << "waiting: press Enter to go on");
-  std::fflush(stdout);
+  flush_standard_output();
   int c;
   errno = 0;
   while ((c = std::fgetc(stdin)) != EOF && c != '\n') {

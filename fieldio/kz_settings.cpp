@@ -112,10 +112,14 @@ std::string varsize_cut(const padded_text& text) {
   return std::string(text.first(static_cast<std::size_t>(varsize(text))));
 }
 
-void handle_err(const padded_text& ROUTINE, int STATUS) {
-  if (STATUS == NC_NOERR) return;
+void report_nc_failure(const padded_text& ROUTINE, int STATUS) {
   message({"IN ROUTINE ", ROUTINE.view()});
   message({padded_text(80, nc_strerror(STATUS)).view()});
+}
+
+void handle_err(const padded_text& ROUTINE, int STATUS) {
+  if (STATUS == NC_NOERR) return;
+  report_nc_failure(ROUTINE, STATUS);
   stop_run("Stopped");
 }
 

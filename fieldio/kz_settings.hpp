@@ -41,6 +41,10 @@ void message(std::initializer_list<std::string_view> texts);
 // Writes an already built record to standard output.
 void message(const freeform_record& record);
 
+// The report of a failed netCDF call that handle_err writes before its
+// stop: "IN ROUTINE " and the routine, then the netCDF message text.
+void report_nc_failure(const padded_text& ROUTINE, int STATUS);
+
 // Ends the run when a caller's array holds fewer than `need` values, before
 // anything reads past its end.
 void require_values(std::string_view routine, std::size_t have, std::size_t need);

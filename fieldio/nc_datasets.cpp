@@ -75,10 +75,18 @@ int open_named_dataset(const padded_text& FILEnam, int mode, const char* routine
   return ncid;
 }
 
-void close_tracked_datasets() {
+int close_tracked_datasets() {
   std::vector<int> ids;
   ids.swap(tracked());
-  for (int id : ids) nc_close(id);
+  // Every dataset is closed before any failure is reported.
+  std::vector<int> failed;  // their statuses
+  for (int id : ids)
+    if (const int status = nc_close(id); status != NC_NOERR) failed.push_back(status);
+  // Reported as a failed KZclose would be; the run ends with status 1.
+  for (int status : failed) report_nc_failure("KZclose", status);
+  if (failed.empty()) return 0;
+  write_stop_text("Stopped");
+  return failed_run_status;
 }
 
 }  // namespace fieldio

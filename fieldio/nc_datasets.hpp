@@ -17,7 +17,9 @@ int open_named_dataset(const padded_text& FILEnam, int mode, const char* routine
 
 void track_dataset(int ncid);
 void untrack_dataset(int ncid);
-// Closes every tracked dataset (run at the end of the process).
-void close_tracked_datasets();
+// Closes every tracked dataset (run at the end of the process). A failed
+// close is reported as for KZclose, with the stop text "Stopped", after the
+// others are closed; returns 1 then, otherwise 0.
+int close_tracked_datasets();
 
 }  // namespace fieldio

@@ -9,6 +9,12 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev googletest)
+# The fuzz target of the station reader: clang and its libFuzzer runtime
+# (libclang-rt-dev follows Debian's default clang).
+command -v clang++ >/dev/null 2>&1 || need+=(clang)
+if ! command -v clang++ >/dev/null 2>&1 || [ ! -f "$(clang++ --print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
+  need+=(libclang-rt-dev)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

@@ -6,6 +6,7 @@
 #include "child_process.hpp"
 #include "fixed_record.hpp"
 #include "freeform_record.hpp"
+#include "netcdf_fixture.hpp"
 #include "padded_text.hpp"
 #include "run_stop.hpp"
 #include "text_file.hpp"
@@ -148,9 +149,8 @@ TEST(PaddedText, AssignmentPadsOrCutsAndComparisonIgnoresTrailingBlanks) {
 }
 
 TEST(RunStop, StopTextOnStandardErrorAndFilesFlushed) {
-  char tmpl[] = "/tmp/obsmatch-stop-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/out.txt";
+  const scratch_dir dir;
+  const std::string path = dir.file("out.txt");
   auto r = run_in_child([&] {
     text_file* f = new text_file(path, text_file::disposition::replace);  // left open on purpose
     f->write_line("kept");

@@ -103,8 +103,9 @@ TEST(FreeformReader, SkipLine) {
 }
 
 TEST(FreeformReader, MalformedValueEndsTheRun) {
+  using namespace std::string_literals;
   struct bad_case {
-    const char* text;
+    std::string text;
     const char* message;
   };
   const bad_case cases[] = {
@@ -118,6 +119,11 @@ TEST(FreeformReader, MalformedValueEndsTheRun) {
       {"1,1e39,a\n", "obsmatch: t.csv, line 1: value 2 (v) \"1e39\" is out of the range of a real\n"},
       {"1,0*2,a\n", "obsmatch: t.csv, line 1: repeat count \"0*\" is not a positive integer\n"},
       {"1,2,'ab'c\n", "obsmatch: t.csv, line 1: text after the closing quote of \"ab\"\n"},
+      // Bytes that are not printable are shown escaped, never as they are.
+      {"1\0x,2,a\n"s, "obsmatch: t.csv, line 1: value 1 (n) \"1\\x00x\" is not an integer\n"},
+      {"1,\x7f\x1b[2J\xff\xfe,a\n", "obsmatch: t.csv, line 1: value 2 (v) \"\\x7F\\x1B[2J\\xFF\\xFE\" is not a real number\n"},
+      {"1,2,'a\rb\x80'c\n", "obsmatch: t.csv, line 1: text after the closing quote of \"a\\x0Db\\x80\"\n"},
+      {"1,2\x01.5,a\n", "obsmatch: t.csv, line 1: value 2 (v) \"2\\x01.5\" is not a real number\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -3,6 +3,11 @@
 // the operator pauses without their confirmation.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -173,6 +178,22 @@ TEST_F(OperatorPauses, InputThatEndsBeforeAConfirmationStopsTheRunThere) {
       EXPECT_LT(record_numbers(out[k]).size(), 6u) << "a record after the pause: " << out[k];
     EXPECT_FALSE(std::filesystem::exists(dir_->file(station_files[0])));
   }
+}
+
+// Standard output on a device that takes no byte: the run ends at the first
+// flush with one message and the error number as status, instead of going
+// on with its report lost.
+TEST_F(OperatorPauses, StandardOutputThatCannotBeWrittenEndsTheRunWithOneMessage) {
+  struct stat device {};
+  ASSERT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode)) << "/dev/full is not the full device";
+  const child_result r = run_in_child([&] {
+    const int fd = open("/dev/full", O_WRONLY);
+    if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir_->path().c_str()) != 0) std::_Exit(126);
+    execl(OBSMATCH_PATH, OBSMATCH_PATH, static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }, "\n\n");
+  EXPECT_EQ(r.status, ENOSPC);
+  EXPECT_EQ(r.err, "obsmatch: standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -6,14 +6,18 @@
 #include <filesystem>
 #include <numeric>
 
+#include <unistd.h>
+
 scratch_dir::scratch_dir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "obsmatch-test-XXXXXX").string();
   char* made = mkdtemp(tmpl.data());
   if (made == nullptr) std::abort();
   path_ = made;
+  owner_pid_ = static_cast<int>(getpid());
 }
 
 scratch_dir::~scratch_dir() {
+  if (static_cast<int>(getpid()) != owner_pid_) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

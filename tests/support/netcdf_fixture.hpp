@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-// A fresh temporary directory; removed with its contents on destruction.
+// A fresh temporary directory; removed with its contents on destruction by
+// the process that made it. A child process (run_in_child) that ends with
+// exit() and destroys a copy of it, a static one say, leaves it in place.
 class scratch_dir {
 public:
   scratch_dir();
@@ -17,6 +19,7 @@ public:
 
 private:
   std::string path_;
+  int owner_pid_ = 0;
 };
 
 // Aborts the test on a netCDF failure in fixture code.
