@@ -1,38 +1,15 @@
-// Bedmap2 completion of a station: the south polar stereographic projection
-// of its position and the search of the Bedmap2 pixel that gives its
-// elevation and its ice class.
-//
-// All arithmetic is single precision, in the order written below, so that a
-// station lands on the same pixel whatever the compiler does.
+// Bedmap2 completion of a station: the search of the Bedmap2 pixel that
+// gives its elevation and its ice class, around its projected position
+// (bedmap_projection.hpp). Single precision, in the order written below.
 #pragma once
 
 #include <optional>
 
+#include "bedmap_projection.hpp"
+#include "station_rules.hpp"
 #include "tables.hpp"
 
 namespace obsmatch {
-
-// Station elevation (m) that stands for a missing value, in "data.csv" and
-// after a Bedmap2 search that found nothing.
-inline constexpr float missing_elevation = -9999.0f;
-
-// South polar stereographic projection of the WGS84 ellipsoid with true
-// scale at 71 S and central meridian 0 (EPSG:3031), positions in km.
-// The two scale factors K1 and K2 are computed once, by the constructor.
-class bedmap_projection {
-public:
-  bedmap_projection();
-  // Latitude and longitude in degrees, as read from the station table.
-  void project(float lat_deg, float lon_deg, float& x_km, float& y_km) const;
-
-private:
-  float k1_;
-  float k2_;
-};
-
-// The same projection for any meridian: MERIDIAN = 90 gives the reader's
-// projection up to single-precision rounding.
-void stereosouth_inverse(float LON_DEG, float LAT_DEG, float MERIDIAN, float& X_KM, float& Y_KM);
 
 // A pixel of the Bedmap2 grids: c along the first index (b_x), r along the
 // second (b_y).

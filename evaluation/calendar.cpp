@@ -40,6 +40,8 @@ int conversion_date(int YR, int MM, int DD) {
 
 int leap(int YR) { return (YR % 400 == 0 || (YR % 4 == 0 && YR % 100 != 0)) ? 1 : 0; }
 
+int days_in_year(int YR) { return 365 + leap(YR); }
+
 float day_in_month(int YR, float MM) {
   for (int m = 1; m <= 12; ++m) {
     if (MM != static_cast<float>(m)) continue;

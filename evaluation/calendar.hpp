@@ -1,5 +1,6 @@
 // Calendar routines of the evaluation: the day of the year of a period's
-// start or end date, the leap-year rule and the length of a month.
+// start or end date, the leap-year rule and the lengths of a year and of a
+// month.
 //
 // conversion_date counts every year divisible by 4 as a leap year (1900
 // included); leap and day_in_month follow the Gregorian rule. For the years
@@ -19,6 +20,9 @@ int conversion_date(int YR, int MM, int DD);
 
 // 1 when YR is a leap year (divisible by 400, or by 4 and not by 100), else 0.
 int leap(int YR);
+
+// Days of year YR by the same rule: 365 + leap(YR).
+int days_in_year(int YR);
 
 // Days of month MM (compared as a real) of year YR: 31, 30, 28 or 29;
 // 0 for any value that is not a month number, a fractional one included.

@@ -98,7 +98,7 @@ void fill_daily_cube(obsmatch_tables& t, daily_cube& cube, unsigned threads) {
     month_writes writes{values.data(), cube.planes(offset + 1, offset + days, yi), {}, nullptr};
     month += 1.0f;
     const int next_day = offset + days + 1;
-    offset = offset + days == 365 + leap(year) ? 0 : offset + days;
+    offset = offset + days == days_in_year(year) ? 0 : offset + days;
     if (month == 13.0f) {
       // A year of 365 days ends with plane 366 holding 31 December of the
       // latest leap year before it, zero for 1987.

@@ -9,6 +9,17 @@ namespace obsmatch {
 
 namespace {
 
+// Below this length the sum of a tile's unit vectors gives no direction
+// (its pixels spread around the sphere); the tile's first pixel stands in
+// as the centre of its cap.
+constexpr double min_centre_norm = 1.0e-6;
+// A cap's radius is widened by this, relative and absolute, far beyond the
+// double-precision rounding of the chords it bounds.
+constexpr double cap_widening = 1.0e-9;
+// Half angles (rad) below this lie well inside 0..pi/2, where sin rises:
+// there a larger chord means a larger distance, and a tile may be skipped.
+constexpr double max_skip_half_angle = 1.5;
+
 // The acceptance test of every full scan; a NaN distance fails it.
 inline bool accepts(float d, float best) { return d >= 0.0f && d < best; }
 
@@ -104,14 +115,14 @@ nearest_index::nearest_index(const search_grid& g)
       double sx = 0, sy = 0, sz = 0;
       for (const auto& u : v) sx += u.x, sy += u.y, sz += u.z;
       const double norm = std::sqrt(sx * sx + sy * sy + sz * sz);
-      if (norm > 1.0e-6) {
+      if (norm > min_centre_norm) {
         t.cx = sx / norm, t.cy = sy / norm, t.cz = sz / norm;
       } else {
         t.cx = v.front().x, t.cy = v.front().y, t.cz = v.front().z;
       }
       double r = 0;
       for (const auto& u : v) r = std::max(r, chord(u, t.cx, t.cy, t.cz));
-      t.radius = r * (1.0 + 1.0e-9) + 1.0e-9;
+      t.radius = r * (1.0 + cap_widening) + cap_widening;
     }
   }
 }
@@ -159,7 +170,7 @@ void nearest_index::find(station_position p, search_slot best) const {
   // has every single-precision distance above U: it cannot hold the result.
   const double need = (static_cast<double>(bound) + abs_margin_km) / (1.0 - rel_margin);
   const double half_angle = need / (2.0 * static_cast<double>(earth_radius_km));
-  const bool can_skip = half_angle < 1.5;  // well inside the range where sin rises
+  const bool can_skip = half_angle < max_skip_half_angle;
   const double chord_needed = can_skip ? 2.0 * std::sin(half_angle) : 0.0;
 
   std::vector<char> visit(static_cast<std::size_t>(ntj_));

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "grid_search.hpp"
-#include "run_sequence.hpp"
+#include "station_rules.hpp"
 #include "tables.hpp"
 
 namespace obsmatch {
@@ -27,10 +27,7 @@ inline bool inside_grid(int i, int j, int ni, int nj) { return i >= 1 && i <= ni
 void find_neighbour(const nearest_search& full, station_table& st, int n, int s);
 
 // ---- mask grid (select_on_mask_grid) -----------------------------------
-// Latitudes at or below this (degrees) are candidates whatever their GLM.
-inline constexpr float pole_latitude_deg = -89.5f;
-// A station stays when its nearest candidate lies closer than this (km).
-inline constexpr float selection_radius_km = 20.0f;
+// The pole latitude and the selection radius: station_rules.hpp.
 
 // The candidate fields of the mask grid.
 search_grid mask_search_grid(const mask_grid& mk);

@@ -4,9 +4,10 @@
 #include <csignal>
 
 #include "daily_cube.hpp"
+#include "flush_to_zero.hpp"
 #include "freeform_record.hpp"
+#include "operator_pauses.hpp"
 #include "phases.hpp"
-#include "run_sequence.hpp"
 #include "run_stop.hpp"
 #include "tables.hpp"
 

@@ -1,12 +1,12 @@
 // The first selection of the stations: a station stays when a candidate
 // pixel of the mask grid lies within 20 km of it.
 
+#include "angles.hpp"
 #include "freeform_record.hpp"
 #include "grid_steps.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
-#include "run_sequence.hpp"
 
 namespace obsmatch {
 

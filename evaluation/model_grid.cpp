@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "angles.hpp"
 #include "extrapol.hpp"
 #include "freeform_record.hpp"
 #include "grid_steps.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
-#include "run_sequence.hpp"
 #include "run_stop.hpp"
 
 namespace obsmatch {

@@ -10,8 +10,6 @@ namespace obsmatch {
 
 namespace {
 
-int days_in_year(int year) { return 365 + leap(year); }
-
 // Planes of the cube in calendar order, counted from 0: day d of year
 // index yi is plane (yi - 1) * 366 + d - 1.
 int plane_number(int year, int day) {

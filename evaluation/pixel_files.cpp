@@ -1,6 +1,6 @@
-// Step 15 of the run: the pixel means, the pixel file, the bias-pair file,
-// the pixel elevation-bin files, the pixel count, the end of the run log and
-// the gridded bias and count files.
+// The phase after the station files, write_pixel_files: the pixel means,
+// the pixel file, the bias-pair file, the pixel elevation-bin files, the
+// pixel count, the end of the run log and the gridded bias and count files.
 #include <memory>
 
 #include "elevation_bins.hpp"

@@ -1,5 +1,6 @@
-// Step 16 of the run: the statistics report on standard output, a block for
-// the stations and a block for the pixel means of the selected pixels.
+// The run's last phase, print_report: the statistics report on standard
+// output, a block for the stations and a block for the pixel means of the
+// selected pixels.
 #include <cmath>
 #include <string>
 #include <vector>

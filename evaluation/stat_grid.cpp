@@ -1,12 +1,12 @@
 // The statistics grid: the mask file's grid on which stations are
 // aggregated per pixel, and each station's nearest pixel on it.
 
+#include "angles.hpp"
 #include "freeform_record.hpp"
 #include "grid_steps.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
-#include "run_sequence.hpp"
 #include "run_stop.hpp"
 
 namespace obsmatch {

@@ -1,5 +1,6 @@
-// Step 14 of the run: the name list, the pair list and the plotting journal,
-// the per-pixel sums of the stations and the station elevation-bin files.
+// The phase after extrapol2, write_station_files: the name list, the pair
+// list and the plotting journal, the per-pixel sums of the stations and the
+// station elevation-bin files.
 #include <utility>
 
 #include "elevation_bins.hpp"

@@ -15,6 +15,7 @@
 
 #include "field_2d.hpp"
 #include "padded_text.hpp"
+#include "run_years.hpp"
 #include "text_file.hpp"
 
 namespace obsmatch {
@@ -29,16 +30,8 @@ struct table_extents {
   int bedmap_n = 6667;  // Bedmap2 grids, n x n at 1 km
 };
 
-// Day planes of a year and years of the daily cube (1987..2015).
+// Day planes of a year of the daily cube (its years: run_years.hpp).
 inline constexpr int day_planes = 366;
-inline constexpr int first_cube_year = 1987;
-inline constexpr int last_cube_year = 2015;
-inline constexpr int cube_years = last_cube_year - first_cube_year + 1;
-// The monthly SMB file holds one record a month from January 1979 on:
-// January of the cube's first year is its record 97.
-inline constexpr int first_monthly_file_year = 1979;
-inline constexpr int first_monthly_record = (first_cube_year - first_monthly_file_year) * 12 + 1;
-static_assert(first_monthly_record == 97);
 // Neighbour slots per station on the model grid.
 inline constexpr int neighbours = 4;
 inline constexpr std::size_t name_length = 80;

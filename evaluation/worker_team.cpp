@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "run_sequence.hpp"
+#include "flush_to_zero.hpp"
 
 namespace obsmatch {
 

@@ -21,6 +21,11 @@ constexpr int default_novar_warning = 2;
 // Longest text varsize works on; the result is at most 510.
 constexpr std::size_t varsize_work_length = 512;
 constexpr int varsize_max = 510;
+// varsize looks for three blanks in a row; the last run it tries starts
+// three positions before the end of the work text (0-based 509).
+constexpr std::size_t blank_run_length = 3;
+constexpr int last_blank_run_start = static_cast<int>(varsize_work_length - blank_run_length);
+static_assert(last_blank_run_start == 509);
 
 }  // namespace
 
@@ -94,7 +99,7 @@ int varsize(const padded_text& TEXT) {
     return work[from] == ' ' && work[from + 1] == ' ' && work[from + 2] == ' ';
   };
   if (blank3(0)) return 0;
-  for (int k = 1; k <= 509; ++k)
+  for (int k = 1; k <= last_blank_run_start; ++k)
     if (blank3(static_cast<std::size_t>(k))) return k;
   return varsize_max;
 }

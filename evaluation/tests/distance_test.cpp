@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "angles.hpp"
 #include "grid_search.hpp"
 #include "grid_fixture.hpp"
 #include "grid_steps.hpp"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "angles.hpp"
 #include "distance.hpp"
 #include "grid_fixture.hpp"
 #include "grid_steps.hpp"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "angles.hpp"
 #include "child_process.hpp"
 #include "distance.hpp"
 #include "grid_fixture.hpp"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "angles.hpp"
 #include "child_process.hpp"
 #include "distance.hpp"
 #include "extrapol.hpp"

@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "../../tests/support/polar_grids.hpp"
+#include "angles.hpp"
+#include "flush_to_zero.hpp"
 #include "grid_steps.hpp"
-#include "run_sequence.hpp"
 #include "tables.hpp"
 
 namespace {

@@ -50,27 +50,4 @@ lonlat_deg from_polar_stereo(double x_km, double y_km) {
   return {lon, -phi / deg};
 }
 
-xy_float program_projection(float lon_deg, float lat_deg) {
-  // The program's constants, single precision.
-  constexpr float deg_to_rad = 0.017453289f;
-  constexpr float two_a = 12756.274f;
-  constexpr float ecc = 0.08181919f;
-  constexpr float half_ecc = 0.040909596f;
-  constexpr float quarter_turn = 0.785398f;
-  constexpr float cos_phic = 0.32556838f;
-  constexpr float one_minus_e2_sin2 = 0.9940152f;
-  constexpr float two_tc = 0.33681455f;
-  constexpr float q = 1.0067244f;
-  constexpr float sqrt_q = 1.0033566f;
-  const float k1 = (1.0f / std::sqrt(one_minus_e2_sin2)) * cos_phic * sqrt_q / two_tc;
-  const float k2 = 1.0f / std::sqrt(q);
-
-  const float phir = lat_deg * deg_to_rad;
-  const float s = ecc * std::sin(phir);
-  const float t = std::tan(phir * 0.5f + quarter_turn) / std::pow((1.0f + s) / (1.0f - s), half_ecc);
-  const float rho = t * two_a * k1 * k2;
-  const float lamr = lon_deg * deg_to_rad;
-  return {rho * std::sin(lamr), rho * std::cos(lamr)};
-}
-
 }  // namespace make_inputs

@@ -4,9 +4,9 @@
 //
 // The grids are laid out in projected km and their pixels turned into
 // longitude and latitude with the double-precision inverse. Stations are
-// placed the other way round, and the evaluation program's own
-// single-precision forward projection tells which Bedmap2 pixels it will
-// look at for them.
+// placed the other way round; which Bedmap2 pixels the evaluation program
+// will look at for them, its own single-precision projection tells
+// (bedmap_projection.hpp, used by program_view).
 #pragma once
 
 #include <numbers>
@@ -34,15 +34,5 @@ xy_km to_polar_stereo(double lon_deg, double lat_deg);
 // Inverse projection, double precision; the latitude is iterated until it
 // changes by less than 1e-13 rad. The pole itself gives longitude 0.
 lonlat_deg from_polar_stereo(double x_km, double y_km);
-
-struct xy_float {
-  float x = 0.0f;
-  float y = 0.0f;
-};
-
-// The evaluation program's projection of a station: single precision, its
-// published constants and its order of operations, longitude and latitude
-// in degrees as read from the station table.
-xy_float program_projection(float lon_deg, float lat_deg);
 
 }  // namespace make_inputs

@@ -2,21 +2,26 @@
 // the reader's period filter and Bedmap2 completion, and the selection of
 // the stations within 20 km of a mask-grid candidate pixel. Each step is
 // redone here with the program's own single-precision arithmetic, so that
-// the counts in the manifest are the counts the program reports.
+// the counts in the manifest are the counts the program reports. Its rules,
+// angles, distance and projection come from its header-only files; only
+// the loops around them are written here.
 #pragma once
 
 #include "bedmap.hpp"
+#include "bedmap_projection.hpp"
 #include "field_2d.hpp"
 #include "ice_sheet.hpp"
 #include "mask_grid.hpp"
+#include "run_years.hpp"
+#include "station_rules.hpp"
 
 namespace make_inputs {
 
-// The program's period and selection constants.
-constexpr int first_kept_year = 1987;
-constexpr int last_kept_year = 2015;
-constexpr float missing_elevation = -9999.0f;
-constexpr float selection_radius_km = 20.0f;
+// The program's period and selection rules, from its own headers.
+inline constexpr int first_kept_year = obsmatch::first_cube_year;
+inline constexpr int last_kept_year = obsmatch::last_cube_year;
+using obsmatch::missing_elevation;
+using obsmatch::selection_radius_km;
 
 // A station record's values as the program reads them from the text.
 struct station_values {
@@ -27,10 +32,6 @@ struct station_values {
 };
 
 enum class reader_fate { dropped_period, dropped_elevation, kept };
-
-// Great-circle distance (km) on a sphere of 6371 km, in the program's
-// single precision and order of operations; angles in radians.
-float great_circle_km(float lon1, float lat1, float lon2, float lat2);
 
 class program_view {
 public:
@@ -49,6 +50,7 @@ public:
 
 private:
   const ice_sheet& sheet_;
+  obsmatch::bedmap_projection projection_;  // the station reader's
   field_2d lon_rad_;    // mask-grid longitudes brought into -180..180, radians
   field_2d lat_rad_;
   field_2d candidate_;  // 1 where the selection may accept the pixel

@@ -14,11 +14,13 @@
 #include <string>
 
 #include "model_grid.hpp"
+#include "run_years.hpp"
 
 namespace make_inputs {
 
-constexpr int smb_first_year = 1979;
-constexpr int smb_last_year = 2015;
+// The years of the monthly file, those the program reads it with.
+constexpr int smb_first_year = obsmatch::first_monthly_file_year;
+constexpr int smb_last_year = obsmatch::last_cube_year;
 
 // Mean annual SMB (mm w.e. per year) over the years first..last of a place
 // with this accumulation and melt: what the monthly fields give on average.

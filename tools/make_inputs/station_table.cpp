@@ -189,7 +189,7 @@ void record_maker::locate(station_record& r, const xy_km& p) {
 void record_maker::set_elevation(station_record& r, bool missing) {
   const surface_point p = sheet_.at(r.position.x, r.position.y);
   if (missing) {
-    r.elevation = "-9999";
+    r.elevation = format("%.0f", missing_elevation);
   } else if (p.kind == surface_kind::ocean) {
     r.elevation = format("%.0f", rng_.uniform(0.0, 25.0));
   } else {
@@ -315,7 +315,7 @@ station_record record_maker::planted(int which) {
     case 14: r.yr1 = 2010; r.yr2 = 2016; break;               // ends too late
     case 15: r.yr1 = 2005; r.yr2 = 1999; break;               // ends before it starts
     case 16: r.yr1 = 0; r.yr2 = 1995; break;                  // a year given as 0
-    case 17: r.yr1 = 1987; r.mm1 = 1; r.yr2 = 2015; r.mm2 = 12; break;  // the whole period
+    case 17: r.yr1 = first_kept_year; r.mm1 = 1; r.yr2 = last_kept_year; r.mm2 = 12; break;  // the whole period
     case 18: r.mm1 = -3; break;
     case 19: r.mm2 = -3; break;
     case 20: move_to(place::sea_near, false); break;
