@@ -14,9 +14,9 @@ class daily_cube;
 
 // The station reader.
 // reads:  "data.csv", "bedmap2.nc"; extents.stations, extents.bedmap_n.
-// writes: "nbsta.dat", created and left open in files.run_log; bm; st: the
-//         fields of each kept record, a_dd1, a_dd2, shelf_flag, nb_aws; rd;
-//         standard output.
+// writes: "nbsta.dat", created with the counts and left open in
+//         files.run_log; bm; st: the fields of each kept record, a_dd1,
+//         a_dd2, shelf_flag, nb_aws; rd; standard output.
 void read_obs(obsmatch_tables& t);
 
 // Days of the year, longitude range, then angles to radians in every slot.
