@@ -61,13 +61,12 @@ void write_share(const month_writes& m, std::size_t plane_size, unsigned worker,
 
 }  // namespace
 
-void fill_daily_cube(obsmatch_tables& t, daily_cube& cube, unsigned threads) {
-  const int ni = t.extents.model_ni;
-  const int nj = t.extents.model_nj;
-  assert(cube.ni() == ni && cube.nj() == nj);
-  field_2d& m_var1 = t.mf.m_var1;
+void fill_daily_cube(const padded_text& monthly_file, field_2d& m_var1, daily_cube& cube, unsigned threads) {
+  const int ni = cube.ni();
+  const int nj = cube.nj();
+  assert(m_var1.ni() == ni && m_var1.nj() == nj);
   const padded_text smb_name("SMB");
-  require_input_shape(t.mf.fnamnc, smb_name.trimmed(), monthly_shape(ni, nj));
+  require_input_shape(monthly_file, smb_name.trimmed(), monthly_shape(ni, nj));
   const std::size_t plane_size = cube.plane_size();
 
   // Day values of two months: the one being written and the one being read.
@@ -82,7 +81,7 @@ void fill_daily_cube(obsmatch_tables& t, daily_cube& cube, unsigned threads) {
   float month = 1.0f;
   int offset = 0;
   while (year <= last_cube_year) {
-    fieldio::cf_read2d(t.mf.fnamnc, smb_name, record, ni, nj, 1, m_var1.span());
+    fieldio::cf_read2d(monthly_file, smb_name, record, ni, nj, 1, m_var1.span());
     const float nd = day_in_month(year, month);
     const int days = static_cast<int>(nd);
 

@@ -8,8 +8,7 @@
 
 namespace obsmatch {
 
-void prepare_dates_and_angles(obsmatch_tables& t) {
-  station_table& st = t.st;
+void prepare_dates_and_angles(station_table& st) {
   st.nb_outside = 0;
   for (int i = 1; i <= st.nb_aws; ++i) {
     st.a_dj1(i) = conversion_date(st.a_yr1(i), st.a_mm1(i), st.a_dd1(i));

@@ -24,8 +24,7 @@ constexpr double model_value_weight_floor = 1.0E-6;
 
 period period_of(const station_table& st, int s) { return {st.a_yr1(s), st.a_dj1(s), st.a_yr2(s), st.a_dj2(s)}; }
 
-void write_progress_line(const obsmatch_tables& t, int s) {
-  const station_table& st = t.st;
+void write_progress_line(const station_table& st, const field_2d& m_sh, int s) {
   std::string line = render_fixed({
       fixed_field::integer(s, 4),
       fixed_field::text(st.a_name(s).trimmed(), 20),
@@ -35,7 +34,7 @@ void write_progress_line(const obsmatch_tables& t, int s) {
       fixed_field::integer(st.a_ndays(s), 6),
       fixed_field::real(st.d_pix(1, s), 8, 2),
       fixed_field::real(st.a_sh(s), 8, 2),
-      fixed_field::real(t.mg.m_sh(st.i_pix(1, s), st.j_pix(1, s)), 8, 2),
+      fixed_field::real(m_sh(st.i_pix(1, s), st.j_pix(1, s)), 8, 2),
       fixed_field::real(st.a_obs(s), 8, 2),
       fixed_field::real(st.a_mod(s), 8, 2),
   });
@@ -45,9 +44,7 @@ void write_progress_line(const obsmatch_tables& t, int s) {
 
 }  // namespace
 
-void extrapol2(obsmatch_tables& t, const daily_cube& cube, unsigned threads) {
-  station_table& st = t.st;
-
+void extrapol2(station_table& st, const field_2d& m_sh, const daily_cube& cube, unsigned threads) {
   // All sums in one walk over the cube (one per worker, each over its own
   // pixels), the requests station by station, neighbour 1 first.
   std::vector<period_request> requests;
@@ -64,7 +61,7 @@ void extrapol2(obsmatch_tables& t, const daily_cube& cube, unsigned threads) {
     for (float& v : smba) v = period_value(*sum++, p);
     st.a_ndays(s) = period_days(p);
     st.a_mod(s) = inverse_distance_mean(smba, st, s, model_value_weight_floor);
-    write_progress_line(t, s);
+    write_progress_line(st, m_sh, s);
   }
 }
 

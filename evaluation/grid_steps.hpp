@@ -63,7 +63,7 @@ inline constexpr float ice_mask_threshold = 30.0f;
 inline constexpr float sh_divisor = 10.0f;
 
 search_grid model_search_grid(const model_grid& mg);
-// SH / 10, fnamnc, longitude range, ICE reset and mask, xx and yy, radians.
+// SH / 10, longitude range, ICE reset and mask, xx and yy, radians.
 void derive_model_grid(obsmatch_tables& t);
 // a_mod and the neighbour table cleared, then four neighbours per station,
 // each checked; a failed neighbour is reported and ends the run.

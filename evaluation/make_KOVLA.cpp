@@ -6,6 +6,7 @@
 #include "daily_cube.hpp"
 #include "flush_to_zero.hpp"
 #include "freeform_record.hpp"
+#include "input_files.hpp"
 #include "operator_pauses.hpp"
 #include "phases.hpp"
 #include "run_stop.hpp"
@@ -33,24 +34,29 @@ int main() {
   tables = new obsmatch_tables();
   obsmatch_tables& t = *tables;
 
-  read_obs(t);                     // 1
-  prepare_dates_and_angles(t);     // 2
-  select_on_mask_grid(t);          // 3
-  progress("call stat_grid_def");  // 4
-  stat_grid_def(t);                // 5
-  progress("end stat_grid_def()"); // 6
-  model_grid_step(t);              // 7
-  cube = new daily_cube(t.extents.model_ni, t.extents.model_nj);  // 8
-  first_operator_pause(t);         // 9
-  second_operator_pause(t);        // 10
-  fill_daily_cube(t, *cube);       // 11
-  extrapol2(t, *cube);             // 12
-  progress("end extrapol");        // 13
-  write_station_files(t);          // 14
-  write_pixel_files(t);            // 15
-  print_report(t);                 // 16
+  read_obs(t);
+  prepare_dates_and_angles(t.st);
+  // The current gridded input is the mask file: the selection reads its grid there.
+  t.mf.fnamnc = input_files::mask;
+  select_on_mask_grid(t);
+  progress("call stat_grid_def");
+  stat_grid_def(t);
+  progress("end stat_grid_def()");
+  model_grid_step(t);
+  // With the model grid read, the monthly file is the current gridded
+  // input: the second pause names it and the monthly loop reads it.
+  t.mf.fnamnc = input_files::monthly_smb;
+  cube = new daily_cube(t.extents.model_ni, t.extents.model_nj);
+  first_operator_pause(t);
+  second_operator_pause(t);
+  fill_daily_cube(t.mf.fnamnc, t.mf.m_var1, *cube);
+  extrapol2(t.st, t.mg.m_sh, *cube);
+  progress("end extrapol");
+  write_station_files(t);
+  write_pixel_files(t);
+  print_report(t);
 
-  // 17, normal end: every file still open is flushed and closed, status 0;
-  // a failure there (standard output, a close) gives its status instead.
+  // Normal end: every file still open is flushed and closed, status 0; a
+  // failure there (standard output, a close) gives its status instead.
   return close_everything();
 }

@@ -12,13 +12,12 @@ namespace obsmatch {
 
 namespace {
 
-constexpr const char* mask_file_name = "Tavrek_mask.nc";
 // The observed values of "data.csv" are in thousandths of the unit used
 // from here on.
 constexpr float obs_divisor = 1000.0f;
 
+// From the current gridded input, which the run sets to the mask file.
 void read_mask_grid(obsmatch_tables& t) {
-  t.mf.fnamnc = mask_file_name;
   const int ni = t.extents.mask_ni, nj = t.extents.mask_nj;
   for (const char* var : {"LON", "LAT", "GLM"}) require_input_shape(t.mf.fnamnc, var, grid_shape(ni, nj));
   fieldio::cf_read2d(t.mf.fnamnc, "LON", 1, ni, nj, 1, t.mk.m_lon_10km.span());
@@ -28,23 +27,12 @@ void read_mask_grid(obsmatch_tables& t) {
 }
 
 // Record `from` of the station table to position `to` (to <= from): the
-// fields filled before the selection. Neighbour slots stay where they are.
+// fields that move with their station (tables.hpp).
 void move_station(station_table& st, int from, int to) {
   if (from == to) return;
-  st.a_name(to) = st.a_name(from);
-  st.a_lat(to) = st.a_lat(from);
-  st.a_lon(to) = st.a_lon(from);
-  st.a_sh(to) = st.a_sh(from);
-  st.a_obs(to) = st.a_obs(from);
-  st.a_yr1(to) = st.a_yr1(from);
-  st.a_mm1(to) = st.a_mm1(from);
-  st.a_dd1(to) = st.a_dd1(from);
-  st.a_yr2(to) = st.a_yr2(from);
-  st.a_mm2(to) = st.a_mm2(from);
-  st.a_dd2(to) = st.a_dd2(from);
-  st.a_dj1(to) = st.a_dj1(from);
-  st.a_dj2(to) = st.a_dj2(from);
-  st.shelf_flag(to) = st.shelf_flag(from);
+  for_each_station_field([&](auto field, on_compaction what) {
+    if (what == on_compaction::moves) (st.*field).copy_station(from, to);
+  });
 }
 
 }  // namespace

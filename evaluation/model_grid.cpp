@@ -17,9 +17,6 @@ namespace obsmatch {
 
 namespace {
 
-// The monthly file that the daily cube is built from.
-constexpr const char* monthly_file_name = "HIR011_SMB.nc";
-
 void read_model_grid(obsmatch_tables& t) {
   const padded_text& file = t.mf.fnammsk;
   const int ni = t.extents.model_ni, nj = t.extents.model_nj;
@@ -42,7 +39,6 @@ search_grid model_search_grid(const model_grid& mg) { return {mg.m_lon, mg.m_lat
 void derive_model_grid(obsmatch_tables& t) {
   model_grid& mg = t.mg;
   for (float& v : mg.m_sh.span()) v /= sh_divisor;
-  t.mf.fnamnc = monthly_file_name;
   for (int y = 1; y <= mg.m_lon.nj(); ++y) {
     for (int x = 1; x <= mg.m_lon.ni(); ++x) {
       mg.m_lon(x, y) = longitude_in_range(mg.m_lon(x, y));

@@ -10,6 +10,7 @@
 #include "calendar.hpp"
 #include "freeform_reader.hpp"
 #include "freeform_record.hpp"
+#include "input_files.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
@@ -21,8 +22,6 @@ namespace obsmatch {
 namespace {
 
 const char* const run_log_name = "nbsta.dat";
-const char* const station_file_name = "data.csv";
-const char* const bedmap_file_name = "bedmap2.nc";
 
 // Start and end month given as negative numbers stand for the whole year.
 constexpr int first_month = 1;
@@ -74,7 +73,7 @@ void open_run_log(obsmatch_tables& t) {
 }
 
 void load_bedmap2(obsmatch_tables& t) {
-  const padded_text file(file_name_length, bedmap_file_name);
+  const padded_text file(file_name_length, input_files::bedmap2);
   const int n = t.extents.bedmap_n;
   require_input_shape(file, "x", vector_shape(n));
   require_input_shape(file, "y", vector_shape(n));
@@ -91,10 +90,10 @@ void read_station_table(obsmatch_tables& t) {
   const int capacity = t.extents.stations;
   std::fill(st.shelf_flag.all().begin(), st.shelf_flag.all().end(), 0);
 
-  text_file data(station_file_name, text_file::disposition::old_file);
+  text_file data(input_files::stations, text_file::disposition::old_file);
   freeform_reader reader(data);
   if (!reader.skip_line())
-    stop_input_error(station_file_name, "the file is empty: no header line", failed_run_status);
+    stop_input_error(input_files::stations, "the file is empty: no header line", failed_run_status);
 
   const bedmap_projection projection;
   // A record past the capacity is read into a scratch slot, so that the
@@ -116,7 +115,7 @@ void read_station_table(obsmatch_tables& t) {
     if (!reader.read(record_items(target, num, t.rd.method, slot))) break;
     if (!keep_and_complete(target, slot, t.bm, projection)) continue;
     if (past_capacity)
-      stop_input_error(std::string(station_file_name) + ", line " + std::to_string(data.lines_read()),
+      stop_input_error(std::string(input_files::stations) + ", line " + std::to_string(data.lines_read()),
                        "more station records to keep than the station table holds (" + std::to_string(capacity) + ")",
                        failed_run_status);
 
@@ -132,7 +131,7 @@ void read_station_table(obsmatch_tables& t) {
 
 void read_obs(obsmatch_tables& t) {
   open_run_log(t);
-  write_record(freeform_record() << "lecture " << bedmap_file_name);
+  write_record(freeform_record() << "lecture " << input_files::bedmap2);
   load_bedmap2(t);
   read_station_table(t);
 }

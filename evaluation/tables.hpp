@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "field_2d.hpp"
+#include "input_files.hpp"
 #include "padded_text.hpp"
 #include "run_years.hpp"
 #include "text_file.hpp"
@@ -45,6 +46,8 @@ public:
   T& operator()(int s) { return values_[static_cast<std::size_t>(s - 1)]; }
   const T& operator()(int s) const { return values_[static_cast<std::size_t>(s - 1)]; }
   int capacity() const { return static_cast<int>(values_.size()); }
+  // Station `from`'s value into slot `to`.
+  void copy_station(int from, int to) { (*this)(to) = (*this)(from); }
   std::vector<T>& all() { return values_; }
   const std::vector<T>& all() const { return values_; }
 
@@ -62,12 +65,18 @@ public:
     return values_[static_cast<std::size_t>(n - 1) + neighbours * static_cast<std::size_t>(s - 1)];
   }
   void fill(const T& v) { std::fill(values_.begin(), values_.end(), v); }
+  // Station `from`'s four slots into those of station `to`.
+  void copy_station(int from, int to) {
+    for (int n = 1; n <= neighbours; ++n) (*this)(n, to) = (*this)(n, from);
+  }
 
 private:
   std::vector<T> values_;
 };
 
-// indic_25_5: the station table.
+// indic_25_5: the station table. Every per-station field is listed once
+// more, with what the selection's compaction does with it, in
+// for_each_station_field below; a field added here goes there as well.
 struct station_table {
   explicit station_table(int capacity);
   neighbour_array<int> i_pix;     // x (first) index of neighbour n
@@ -95,6 +104,44 @@ struct station_table {
   station_array<int> shelf_flag;  // ice class from Bedmap2
   int nb_outside = 0;             // printed in the report; stays 0
 };
+
+// What the compaction of the station table after the mask-grid selection
+// does with a per-station field.
+enum class on_compaction {
+  moves,       // filled before the selection: moves with its station
+  stays,       // neighbour slots: slot 1 serves the selection alone, and the model grid clears all four
+  not_filled,  // filled after the selection: there is nothing to move yet
+};
+
+// Calls visit(member, what the compaction does with it) for every
+// per-station field of the station table, `member` a pointer to it
+// (&station_table::a_obs, ...), in the order of the declarations: the one
+// list of the per-station fields.
+template <class Visitor>
+void for_each_station_field(Visitor&& visit) {
+  visit(&station_table::i_pix, on_compaction::stays);
+  visit(&station_table::j_pix, on_compaction::stays);
+  visit(&station_table::d_pix, on_compaction::stays);
+  visit(&station_table::a_obs, on_compaction::moves);
+  visit(&station_table::a_name, on_compaction::moves);
+  visit(&station_table::a_lon, on_compaction::moves);
+  visit(&station_table::a_lat, on_compaction::moves);
+  visit(&station_table::a_sh, on_compaction::moves);
+  visit(&station_table::a_dj1, on_compaction::moves);
+  visit(&station_table::a_dj2, on_compaction::moves);
+  visit(&station_table::a_ndays, on_compaction::not_filled);
+  visit(&station_table::a_yr1, on_compaction::moves);
+  visit(&station_table::a_yr2, on_compaction::moves);
+  visit(&station_table::a_mod, on_compaction::not_filled);
+  visit(&station_table::a_mm1, on_compaction::moves);
+  visit(&station_table::a_mm2, on_compaction::moves);
+  visit(&station_table::a_dd1, on_compaction::moves);
+  visit(&station_table::a_dd2, on_compaction::moves);
+  visit(&station_table::d_stat, on_compaction::not_filled);
+  visit(&station_table::i_stat, on_compaction::not_filled);
+  visit(&station_table::j_stat, on_compaction::not_filled);
+  visit(&station_table::shelf_flag, on_compaction::moves);
+}
 
 // param_25: the model grid (first index x).
 struct model_grid {
@@ -132,7 +179,7 @@ struct stat_grid {
   field_2d s_bias;
   field_2d s_obs;
   field_2d s_mod;
-  padded_text fnamstat{file_name_length, "Tavrek_mask.nc"};
+  padded_text fnamstat{file_name_length, input_files::mask};
 };
 
 // bedmap: Bedmap2 surface height and ice mask with their coordinates (km).
@@ -148,7 +195,7 @@ struct bedmap_grids {
 struct main_fields {
   main_fields(const table_extents& e);
   padded_text fnamnc{file_name_length, std::string(file_name_length, '\0')};
-  padded_text fnammsk{file_name_length, "HIRcst_AN11km_498x386.cdf"};
+  padded_text fnammsk{file_name_length, input_files::model_constants};
   padded_text bool_simu{7, "monthly"};
   padded_text dom{1, "h"};
   field_2d m_var1;  // the current month's "SMB"

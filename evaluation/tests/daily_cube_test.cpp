@@ -54,7 +54,7 @@ protected:
     tables->mf.fnamnc = dir->file("HIR011_SMB.nc");
     cube = std::make_unique<daily_cube>(tiny_ni, tiny_nj);
     testing::internal::CaptureStdout();
-    fill_daily_cube(*tables, *cube);
+    fill_daily_cube(tables->mf.fnamnc, tables->mf.m_var1, *cube);
     progress = new std::vector<std::string>(lines_of(testing::internal::GetCapturedStdout()));
   }
   static void TearDownTestSuite() {
@@ -163,8 +163,8 @@ threaded_run run_with_threads(const std::string& smb_file, unsigned threads) {
   }
   daily_cube cube(ni, nj);
   testing::internal::CaptureStdout();
-  fill_daily_cube(t, cube, threads);
-  extrapol2(t, cube, threads);
+  fill_daily_cube(t.mf.fnamnc, t.mf.m_var1, cube, threads);
+  extrapol2(t.st, t.mg.m_sh, cube, threads);
   threaded_run r;
   r.progress = testing::internal::GetCapturedStdout();
   for (int yi = 1; yi <= cube_years; ++yi)
@@ -208,7 +208,7 @@ TEST(DailyCubeFillShortFile, EndsAtTheFirstMissingRecord) {
       obsmatch_tables t(tiny_extents());
       t.mf.fnamnc = dir.file("short.nc");
       daily_cube cube(tiny_ni, tiny_nj);
-      fill_daily_cube(t, cube, threads);
+      fill_daily_cube(t.mf.fnamnc, t.mf.m_var1, cube, threads);
     });
     EXPECT_EQ(r.status, 1) << threads;
     const std::vector<std::string> lines = lines_of(r.out);

@@ -26,7 +26,7 @@ TEST(PrepareDatesAndAngles, DaysOfTheYearAndRadians) {
     st.a_lon(i) = lons[i - 1];
     st.a_lat(i) = lats[i - 1];
   }
-  prepare_dates_and_angles(t);
+  prepare_dates_and_angles(t.st);
 
   EXPECT_EQ(st.nb_outside, 0);
   EXPECT_EQ(st.a_dj1(1), 61);

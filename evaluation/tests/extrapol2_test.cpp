@@ -37,7 +37,7 @@ struct station_case {
 
 std::vector<std::string> run_extrapol2(obsmatch_tables& t, const daily_cube& cube) {
   testing::internal::CaptureStdout();
-  extrapol2(t, cube);
+  extrapol2(t.st, t.mg.m_sh, cube);
   std::vector<std::string> lines;
   std::istringstream out(testing::internal::GetCapturedStdout());
   for (std::string line; std::getline(out, line);) lines.push_back(line);

@@ -51,13 +51,16 @@ void write_shaped(const std::string& path, const std::vector<fixture_dim>& dims,
 using step_fn = std::function<void(obsmatch_tables&)>;
 
 const step_fn bedmap_step = [](obsmatch_tables& t) { load_bedmap2(t); };
-const step_fn mask_step = [](obsmatch_tables& t) { select_on_mask_grid(t); };
+const step_fn mask_step = [](obsmatch_tables& t) {
+  t.mf.fnamnc = "Tavrek_mask.nc";
+  select_on_mask_grid(t);
+};
 const step_fn stat_step = [](obsmatch_tables& t) { stat_grid_def(t); };
 const step_fn model_step = [](obsmatch_tables& t) { model_grid_step(t); };
 const step_fn monthly_step = [](obsmatch_tables& t) {
   t.mf.fnamnc = "HIR011_SMB.nc";
   daily_cube cube(t.extents.model_ni, t.extents.model_nj);
-  fill_daily_cube(t, cube);
+  fill_daily_cube(t.mf.fnamnc, t.mf.m_var1, cube);
 };
 
 struct shape_case {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "angles.hpp"
@@ -30,6 +31,34 @@ std::string read_file(const std::string& path) {
   std::ostringstream s;
   s << std::ifstream(path).rdbuf();
   return s.str();
+}
+
+// A value of its own in every slot of a per-station field.
+template <class T>
+void mark_slots(station_array<T>& f) {
+  for (int s = 1; s <= f.capacity(); ++s) {
+    if constexpr (std::is_arithmetic_v<T>)
+      f(s) = static_cast<T>(100 + s);
+    else
+      f(s) = std::to_string(100 + s);
+  }
+}
+template <class T>
+void mark_slots(neighbour_array<T>&) {}  // the search fills the neighbour slots
+
+// Whether slots 1..stations of two per-station fields hold the same values.
+template <class T>
+bool same_slots(const station_array<T>& a, const station_array<T>& b, int stations) {
+  for (int s = 1; s <= stations; ++s)
+    if (!(a(s) == b(s))) return false;
+  return true;
+}
+template <class T>
+bool same_slots(const neighbour_array<T>& a, const neighbour_array<T>& b, int stations) {
+  for (int s = 1; s <= stations; ++s)
+    for (int n = 1; n <= neighbours; ++n)
+      if (!(a(n, s) == b(n, s))) return false;
+  return true;
 }
 
 TEST(MaskGrid, LongitudeRangePoleRuleAndCandidates) {
@@ -163,6 +192,13 @@ TEST(MaskSelection, CompactionKeepsOrderAndWritesEveryIndexAfterTheSearch) {
   }
   st.a_obs(7) = 2500.0f;  // a slot past the stations is divided as well
   st.nb_aws = 5;
+  // The fields that do not move (the table's list) keep every slot.
+  int moving_fields = 0;
+  for_each_station_field([&](auto field, on_compaction what) {
+    if (what == on_compaction::not_filled) mark_slots(st.*field);
+    if (what == on_compaction::moves) ++moving_fields;
+  });
+  const station_table before = st;
   t.files.run_log = std::make_unique<text_file>(dir.file("nbsta.dat"), text_file::disposition::replace);
 
   ::testing::internal::CaptureStdout();
@@ -194,6 +230,16 @@ TEST(MaskSelection, CompactionKeepsOrderAndWritesEveryIndexAfterTheSearch) {
   EXPECT_EQ(st.d_pix(1, 2), 25.0f);
   EXPECT_EQ(st.i_pix(1, 3), 3);
   EXPECT_EQ(st.a_obs(7), 2.5f);
+  // Nor is any other field the list does not move; the ones it moves are
+  // the 14 checked one by one above.
+  int listed = 0;
+  for_each_station_field([&](auto field, on_compaction what) {
+    ++listed;
+    if (what != on_compaction::moves) {
+      EXPECT_TRUE(same_slots(st.*field, before.*field, 7)) << "field " << listed;
+    }
+  });
+  EXPECT_EQ(moving_fields, 14);
 }
 
 TEST(MaskSelection, NoStationStillWritesTheCount) {
@@ -221,6 +267,7 @@ TEST(MaskSelection, SelectsFromTheMaskFile) {
       t.st.a_lat(k) = to_radians(places[k - 1][1]);
     }
     t.st.nb_aws = 3;
+    t.mf.fnamnc = "Tavrek_mask.nc";  // as the run sets it
     select_on_mask_grid(t);
     std::printf("%s|%d|%s %s|%d %d|%d %d|%.3f\n", std::string(t.mf.fnamnc.trimmed()).c_str(), t.st.nb_aws,
                 std::string(t.st.a_name(1).trimmed()).c_str(), std::string(t.st.a_name(2).trimmed()).c_str(),

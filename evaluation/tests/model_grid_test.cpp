@@ -70,8 +70,10 @@ TEST(ModelGrid, DerivedFields) {
   t.mg.m_lon(2, 1) = 190.0f;
   t.mg.m_lon(3, 2) = 540.0f;
   t.mg.m_lat(1, 2) = -90.0f;
+  t.mf.fnamnc = "Tavrek_mask.nc";  // as the selection leaves it
   derive_model_grid(t);
-  EXPECT_EQ(t.mf.fnamnc.trimmed(), "HIR011_SMB.nc");
+  // The run, not the model grid, makes the monthly file the current input.
+  EXPECT_EQ(t.mf.fnamnc.trimmed(), "Tavrek_mask.nc");
   EXPECT_EQ(t.mf.fnamnc.length(), 200u);
   EXPECT_EQ(t.mg.m_sh(2, 2), 123.4f);
   EXPECT_EQ(t.mg.m_lon(1, 1), to_radians(170.0f));
@@ -268,13 +270,14 @@ TEST(ModelGrid, ReadsTheConstantsFile) {
     t.st.a_lon(1) = to_radians(10.41f);  // nearest (4, 3), which is no candidate
     t.st.a_lat(1) = to_radians(-74.69f);
     t.st.nb_aws = 1;
+    t.mf.fnamnc = "Tavrek_mask.nc";  // as the selection leaves it
     model_grid_step(t);
     std::printf("%s|", std::string(t.mf.fnamnc.trimmed()).c_str());
     for (int n = 1; n <= neighbours; ++n) std::printf("%d %d %.2f|", t.st.i_pix(n, 1), t.st.j_pix(n, 1), t.st.d_pix(n, 1));
     std::printf("%.2f %.2f %.1f\n", t.mf.a_xx(1), t.mf.a_yy(1), t.mg.m_sh(4, 2));
   });
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, " HIRcst_AN11km_498x386.cdf\nHIR011_SMB.nc|3 3 3.41|2 3 6.26|1 3 9.17|4 2 12.23|253.97 -68.73 42.0\n");
+  EXPECT_EQ(r.out, " HIRcst_AN11km_498x386.cdf\nTavrek_mask.nc|3 3 3.41|2 3 6.26|1 3 9.17|4 2 12.23|253.97 -68.73 42.0\n");
 }
 
 }  // namespace

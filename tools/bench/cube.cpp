@@ -167,13 +167,13 @@ int run(const std::string& smb_file, int reference_stations, unsigned threads) {
   daily_cube cube(full_ni, full_nj);
   std::fprintf(stderr, "cube mapped: %.4f s\n", seconds_since(start));
   start = clock_type::now();
-  fill_daily_cube(t, cube, threads);
+  fill_daily_cube(t.mf.fnamnc, t.mf.m_var1, cube, threads);
   std::fflush(stdout);
   std::fprintf(stderr, "fill_daily_cube (348 reads, first touch, writes), %u threads: %.2f s, peak RSS %.3f GB, %s\n",
                threads, seconds_since(start), peak_rss_gb(), anon_huge_pages().c_str());
 
   start = clock_type::now();
-  extrapol2(t, cube, threads);
+  extrapol2(t.st, t.mg.m_sh, cube, threads);
   std::fflush(stdout);
   long long days = 0;
   for (int s = 1; s <= t.st.nb_aws; ++s) days += t.st.a_ndays(s);

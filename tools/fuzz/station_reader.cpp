@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "input_files.hpp"
 #include "phases.hpp"
 #include "read_obs.hpp"
 #include "reader_fixture.hpp"
@@ -68,9 +69,9 @@ void set_up() {
 }
 
 void write_station_file(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen("data.csv", "wb");
+  std::FILE* f = std::fopen(obsmatch::input_files::stations, "wb");
   if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
-    std::perror("obsmatch fuzz: data.csv");
+    std::perror((std::string("obsmatch fuzz: ") + obsmatch::input_files::stations).c_str());
     std::abort();
   }
 }

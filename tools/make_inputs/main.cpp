@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+// The input names of the program (header-only).
+#include "../../evaluation/input_files.hpp"
 #include "bedmap.hpp"
 #include "ice_sheet.hpp"
 #include "mask_grid.hpp"
@@ -84,15 +86,15 @@ int main(int argc, char** argv) {
     mask = make_inputs::build_mask_grid(sheet);
     model = make_inputs::build_model_grid(sheet, options.seed);
   });
-  timed("bedmap2.nc", [&] { make_inputs::write_bedmap(file("bedmap2.nc"), sheet); });
-  timed("Tavrek_mask.nc", [&] { make_inputs::write_mask_file(file("Tavrek_mask.nc"), mask); });
-  timed("HIRcst_AN11km_498x386.cdf",
-        [&] { make_inputs::write_constants_file(file("HIRcst_AN11km_498x386.cdf"), model); });
-  timed("HIR011_SMB.nc", [&] { make_inputs::write_smb_file(file("HIR011_SMB.nc"), model, options.seed); });
+  namespace names = obsmatch::input_files;
+  timed(names::bedmap2, [&] { make_inputs::write_bedmap(file(names::bedmap2), sheet); });
+  timed(names::mask, [&] { make_inputs::write_mask_file(file(names::mask), mask); });
+  timed(names::model_constants, [&] { make_inputs::write_constants_file(file(names::model_constants), model); });
+  timed(names::monthly_smb, [&] { make_inputs::write_smb_file(file(names::monthly_smb), model, options.seed); });
   make_inputs::station_counts counts;
-  timed("data.csv", [&] {
+  timed(names::stations, [&] {
     const make_inputs::program_view view(sheet, mask);
-    counts = make_inputs::write_station_table(file("data.csv"), options, sheet, view);
+    counts = make_inputs::write_station_table(file(names::stations), options, sheet, view);
     make_inputs::write_manifest(file("make_inputs_manifest.txt"), options, counts);
   });
   std::printf("make_inputs: records %d, dropped by period %d, dropped for elevation %d, nb_aws %d, selected %d\n",
