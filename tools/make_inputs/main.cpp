@@ -14,7 +14,7 @@
 #include <string_view>
 
 // The input names of the program (header-only).
-#include "../../evaluation/input_files.hpp"
+#include "input_files.hpp"
 #include "bedmap.hpp"
 #include "ice_sheet.hpp"
 #include "mask_grid.hpp"
