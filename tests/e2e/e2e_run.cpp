@@ -190,7 +190,42 @@ std::vector<double> report_numbers(const output_layout& layout, int row, const s
   return record_numbers(line, 1 + label.size());
 }
 
+std::string fullsize_memory_shortfall() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  long long kib = -1;
+  while (meminfo >> key) {
+    if (key == "MemAvailable:") {
+      meminfo >> kib;
+      break;
+    }
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  const auto gb = [](double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+    return std::string(text);
+  };
+  const std::string needed =
+      "the full-size run needs about " + gb(static_cast<double>(fullsize_memory_bytes)) + " of available memory";
+  if (kib < 0) return needed + ", and /proc/meminfo gives no MemAvailable";
+  const double available = static_cast<double>(kib) * 1024.0;
+  if (available >= static_cast<double>(fullsize_memory_bytes)) return "";
+  return needed + "; this machine has " + gb(available) + " available (MemAvailable of /proc/meminfo)";
+}
+
 void suite_run::start(const std::string& suite, const std::vector<std::string>& options, const std::string& input) {
+  if (const std::string shortfall = fullsize_memory_shortfall(); !shortfall.empty()) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") {
+      failure = shortfall + "; under CI (CI=true) the full-size tests do not skip";
+    } else {
+      skipped = E2E_SKIPPED " " + shortfall;
+    }
+    std::printf("[ e2e      ] %s: %s\n", suite.c_str(), (skipped.empty() ? failure : skipped).c_str());
+    std::fflush(stdout);
+    return;
+  }
   dir = std::make_unique<scratch_dir>();
   generation = generate_inputs(dir->path(), options, inputs);
   if (generation.result.status != 0) {

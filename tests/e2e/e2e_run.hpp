@@ -96,6 +96,16 @@ inline const std::string report_rule(67, '-');
 // `label`, and returns the numbers after the label.
 std::vector<double> report_numbers(const output_layout& layout, int row, const std::string& label);
 
+// Memory that a run filling the daily cube needs (its peak is about
+// 8.6 GB): the full-size suites run only where the machine has this much
+// available.
+inline constexpr long long fullsize_memory_bytes = 9'000'000'000;
+
+// Why a full-size run cannot go ahead on this machine: empty when its
+// available memory (MemAvailable of /proc/meminfo, the memory it can hand
+// out without swapping) reaches fullsize_memory_bytes.
+std::string fullsize_memory_shortfall();
+
 // One generated input set and one run of obsmatch on it, shared by the
 // tests of a suite (made in SetUpTestSuite: the inputs are written once).
 struct suite_run {
@@ -104,9 +114,13 @@ struct suite_run {
   timed_run generation, run;
   output_layout layout;
   std::string failure;  // why the suite cannot be checked; empty when it can
+  std::string skipped;  // why the suite does not run here; empty when it does
 
   // Generates the inputs with `options`, runs obsmatch with `input` on its
-  // standard input and prints both times under `suite`.
+  // standard input and prints both times under `suite`. The run goes
+  // through every phase and fills the daily cube, so the memory is checked
+  // first: where too little is available the suite is skipped, except
+  // under CI (CI=true), where it must run and so fails.
   void start(const std::string& suite, const std::vector<std::string>& options, const std::string& input);
   std::string file(const std::string& name) const { return dir->file(name); }
 };

@@ -97,6 +97,7 @@ protected:
     run_ = nullptr;
   }
   void SetUp() override {
+    if (!run_->skipped.empty()) GTEST_SKIP() << run_->skipped;
     if (!run_->failure.empty()) GTEST_FAIL() << run_->failure;
     ASSERT_EQ(run_->run.result.status, 0) << run_->run.result.err;
   }

@@ -31,6 +31,7 @@ protected:
     run_ = nullptr;
   }
   void SetUp() override {
+    if (!run_->skipped.empty()) GTEST_SKIP() << run_->skipped;
     if (!run_->failure.empty()) GTEST_FAIL() << run_->failure;
   }
   static suite_run* run_;
