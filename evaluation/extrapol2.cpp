@@ -11,6 +11,7 @@
 #include "daily_cube.hpp"
 #include "extrapol.hpp"
 #include "fixed_record.hpp"
+#include "output_layouts.hpp"
 #include "period_sums.hpp"
 #include "phases.hpp"
 #include "run_stop.hpp"
@@ -25,19 +26,9 @@ constexpr double model_value_weight_floor = 1.0E-6;
 period period_of(const station_table& st, int s) { return {st.a_yr1(s), st.a_dj1(s), st.a_yr2(s), st.a_dj2(s)}; }
 
 void write_progress_line(const station_table& st, const field_2d& m_sh, int s) {
-  std::string line = render_fixed({
-      fixed_field::integer(s, 4),
-      fixed_field::text(st.a_name(s).trimmed(), 20),
-      fixed_field::integer(1, 2),
-      fixed_field::integer(st.i_pix(1, s), 6),
-      fixed_field::integer(st.j_pix(1, s), 6),
-      fixed_field::integer(st.a_ndays(s), 6),
-      fixed_field::real(st.d_pix(1, s), 8, 2),
-      fixed_field::real(st.a_sh(s), 8, 2),
-      fixed_field::real(m_sh(st.i_pix(1, s), st.j_pix(1, s)), 8, 2),
-      fixed_field::real(st.a_obs(s), 8, 2),
-      fixed_field::real(st.a_mod(s), 8, 2),
-  });
+  std::string line = render_fixed<layout::progress_line>(
+      s, st.a_name(s).trimmed(), 1, st.i_pix(1, s), st.j_pix(1, s), st.a_ndays(s), st.d_pix(1, s), st.a_sh(s),
+      m_sh(st.i_pix(1, s), st.j_pix(1, s)), st.a_obs(s), st.a_mod(s));
   line += '\n';
   write_standard_output(line);
 }

@@ -7,6 +7,7 @@
 #include "fixed_record.hpp"
 #include "freeform_record.hpp"
 #include "output_files.hpp"
+#include "output_layouts.hpp"
 #include "phases.hpp"
 #include "stats_kernels.hpp"
 
@@ -14,11 +15,11 @@ namespace obsmatch {
 
 namespace {
 
-// One value per record (2 decimals in 8 columns), in storage order.
+// One value per record, in storage order.
 void write_grid_file(const std::string& name, const field_2d& f) {
   text_file file(name, text_file::disposition::replace);
   for (int c = 1; c <= f.nj(); ++c)
-    for (int r = 1; r <= f.ni(); ++r) file.write_line(render_fixed({fixed_field::real(f(r, c), 8, 2)}));
+    for (int r = 1; r <= f.ni(); ++r) file.write_line(render_fixed<layout::grid_value>(f(r, c)));
   file.close();
 }
 
@@ -42,23 +43,17 @@ void write_pixel_files(obsmatch_tables& t) {
       for (field_2d* f : {&sg.s_bias, &sg.s_mod, &sg.s_obs, &sg.s_sh}) (*f)(r, c) /= n;
       ++t.npix;
 
-      pixel_file.write_line(render_fixed({fixed_field::integer(t.npix, 5), fixed_field::integer(r, 4),
-                                          fixed_field::integer(c, 4), fixed_field::real(sg.s_obs(r, c), 8, 3),
-                                          fixed_field::real(sg.s_mod(r, c), 8, 3), fixed_field::real(1.0f, 8, 3),
-                                          fixed_field::real(n, 8, 3), fixed_field::real(sg.s_lon(r, c), 8, 3),
-                                          fixed_field::real(sg.s_lat(r, c), 8, 3)}));
-      bias_pairs->write_line(render_fixed(
-          {fixed_field::real(sg.s_bias(r, c), 8, 3), fixed_field::real(sg.s_obs(r, c), 8, 3),
-           fixed_field::integer(truncated_for_column(n), 4),
-           fixed_field::integer(truncated_for_column(sg.s_x1[static_cast<std::size_t>(r - 1)]), 6),
-           fixed_field::integer(truncated_for_column(sg.s_y1[static_cast<std::size_t>(c - 1)]), 6)}));
+      pixel_file.write_line(render_fixed<layout::pixel_list>(t.npix, r, c, sg.s_obs(r, c), sg.s_mod(r, c), 1.0f, n,
+                                                             sg.s_lon(r, c), sg.s_lat(r, c)));
+      bias_pairs->write_line(
+          render_fixed<layout::bias_pairs>(sg.s_bias(r, c), sg.s_obs(r, c), truncated_for_column(n),
+                                           truncated_for_column(sg.s_x1[static_cast<std::size_t>(r - 1)]),
+                                           truncated_for_column(sg.s_y1[static_cast<std::size_t>(c - 1)])));
 
       if (!kernels::is_selected(sg, r, c)) continue;
       if (const auto bin = bin_of(s_flag(r, c) > 0.0f, sg.s_sh(r, c)))
-        file_of(bins, *bin).write_line(render_fixed(
-            {fixed_field::integer(t.npix, 5), fixed_field::real(sg.s_obs(r, c), 8, 3),
-             fixed_field::real(sg.s_mod(r, c), 8, 3), fixed_field::integer(1, 1),
-             fixed_field::integer(truncated_for_column(n), 3), fixed_field::real(sg.s_sh(r, c), 10, 3)}));
+        file_of(bins, *bin).write_line(render_fixed<layout::pixel_bin>(t.npix, sg.s_obs(r, c), sg.s_mod(r, c), 1,
+                                                                       truncated_for_column(n), sg.s_sh(r, c)));
     }
   }
   for (auto& f : bins) f->close();

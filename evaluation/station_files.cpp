@@ -6,13 +6,12 @@
 #include "elevation_bins.hpp"
 #include "fixed_record.hpp"
 #include "output_files.hpp"
+#include "output_layouts.hpp"
 #include "phases.hpp"
 
 namespace obsmatch {
 
 namespace {
-
-constexpr int name_columns = 40;  // the name list keeps the first 40 characters
 
 // Writes one record per station 1..nb_aws into a new file and closes it.
 template <class Record>
@@ -32,19 +31,15 @@ void write_station_files(obsmatch_tables& t) {
   const int n = st.nb_aws;
 
   write_station_list(output_file_name("QALdata_", mf.dom, ".dat1"), n, [&](int i) {
-    return render_fixed({fixed_field::text(st.a_name(i).trimmed(), name_columns)});
+    return render_fixed<layout::name_list>(st.a_name(i).trimmed());
   });
   write_station_list(output_file_name("QALdata_", mf.dom, ".dat2"), n, [&](int i) {
-    return render_fixed({fixed_field::integer(i, 5), fixed_field::real(st.a_obs(i), 8, 3),
-                         fixed_field::real(st.a_mod(i), 8, 3), fixed_field::real(1.0f, 8, 3)});
+    return render_fixed<layout::pair_list>(i, st.a_obs(i), st.a_mod(i), 1.0f);
   });
   // A label command of the plotting tool at the station's model-grid position.
   write_station_list(output_file_name("QALdata_", mf.dom, ".jnl"), n, [&](int i) {
-    return render_fixed({fixed_field::literal("label "), fixed_field::integer(truncated_for_column(mf.a_xx(i)), 6),
-                         fixed_field::literal(","), fixed_field::integer(truncated_for_column(mf.a_yy(i)), 6),
-                         fixed_field::literal(","), fixed_field::real(-1.0f, 4, 1), fixed_field::literal(","),
-                         fixed_field::real(0.0f, 4, 1), fixed_field::literal(","), fixed_field::real(0.1f, 4, 1),
-                         fixed_field::literal(","), fixed_field::literal("\"@P1x\"")});
+    return render_fixed<layout::journal>(truncated_for_column(mf.a_xx(i)), truncated_for_column(mf.a_yy(i)), -1.0f,
+                                         0.0f, 0.1f);
   });
 
   for (field_2d* f : {&sg.s_nobs, &sg.s_bias, &sg.s_mod, &sg.s_obs, &s_flag, &sg.s_sh}) f->fill(0.0f);
@@ -61,9 +56,7 @@ void write_station_files(obsmatch_tables& t) {
     sg.s_sh(r, c) += st.a_sh(i);
 
     if (const auto bin = bin_of(st.shelf_flag(i) == 1, st.a_sh(i)))
-      file_of(bins, *bin).write_line(render_fixed({fixed_field::integer(i, 5), fixed_field::real(st.a_obs(i), 10, 3),
-                                                   fixed_field::real(st.a_mod(i), 10, 3),
-                                                   fixed_field::real(st.a_sh(i), 10, 3)}));
+      file_of(bins, *bin).write_line(render_fixed<layout::station_bin>(i, st.a_obs(i), st.a_mod(i), st.a_sh(i)));
   }
   // The bin files stay open until the process ends.
   for (auto& f : bins) t.files.to_the_end.push_back(std::move(f));

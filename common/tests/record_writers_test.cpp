@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
 
 #include "child_process.hpp"
 #include "fixed_record.hpp"
@@ -131,6 +134,38 @@ TEST(FixedRecord, FieldsAndOverflow) {
        "label    123,"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.expected;
+}
+
+// A layout with literals before, between and after the fields that take a
+// value, and a text field last.
+constexpr std::array label_layout{fixed_column::literal("label "), fixed_column::integer("x", 6),
+                                  fixed_column::literal(","),      fixed_column::real("v", 4, 1),
+                                  fixed_column::literal(";"),      fixed_column::text("t", 3)};
+
+TEST(FixedRecord, LayoutRendersItsLiteralsAndOneValuePerField) {
+  EXPECT_EQ(render_fixed<label_layout>(123, -1.0f, std::string_view("abcd")), "label    123,-1.0;abc");
+  EXPECT_EQ(render_fixed<label_layout>(-1234567LL, 0.1f, std::string_view("")), "label ******, 0.1;   ");
+}
+
+TEST(FixedRecord, LayoutColumnsCountFromOneOverTheLiterals) {
+  struct columns_case {
+    const char* name;
+    int first, last;
+  };
+  const columns_case cases[] = {{"x", 7, 12}, {"v", 14, 17}, {"t", 19, 21}};
+  for (const columns_case& c : cases) {
+    const fixed_columns got = columns_of(label_layout, c.name);
+    EXPECT_EQ(got.first, c.first) << c.name;
+    EXPECT_EQ(got.last, c.last) << c.name;
+  }
+  static_assert(record_width(label_layout) == 21);
+  static_assert(columns_of(label_layout, "t").last == record_width(label_layout));
+  // Names are looked up among the fields that take a value, and must name
+  // exactly one.
+  EXPECT_THROW(columns_of(label_layout, "label "), std::invalid_argument);
+  EXPECT_THROW(columns_of(label_layout, "y"), std::invalid_argument);
+  constexpr std::array twice{fixed_column::integer("n", 2), fixed_column::integer("n", 3)};
+  EXPECT_THROW(columns_of(twice, "n"), std::invalid_argument);
 }
 
 TEST(PaddedText, AssignmentPadsOrCutsAndComparisonIgnoresTrailingBlanks) {

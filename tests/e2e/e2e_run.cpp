@@ -11,6 +11,8 @@
 #include <limits>
 #include <sstream>
 
+#include "output_layouts.hpp"
+
 namespace e2e {
 
 namespace {
@@ -125,7 +127,7 @@ std::vector<double> record_numbers(const std::string& line, std::size_t from) {
 
 output_layout parse_output(const std::string& out) {
   constexpr std::size_t monthly_width = 78;  // 4 integers of 12 columns, 2 reals of 15
-  constexpr std::size_t station_width = 84;
+  constexpr auto station_width = static_cast<std::size_t>(record_width(obsmatch::layout::progress_line));
   constexpr std::size_t report_rows = 19;
   output_layout layout;
   const std::vector<std::string> lines = split_lines(out);

@@ -71,7 +71,7 @@ std::string trim(const std::string& s);
 // The parts of obsmatch's standard output that the checks look at.
 struct output_layout {
   std::vector<std::string> monthly;   // records of the monthly loop, in order
-  std::vector<std::string> stations;  // 84-column lines of the model-value step
+  std::vector<std::string> stations;  // progress lines of the model-value step
   std::vector<double> npix_record;    // the record right after "end extrapol"
   std::vector<std::string> report;    // the 19 rows of the report
   std::string problem;                // what is out of place; empty when nothing

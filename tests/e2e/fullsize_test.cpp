@@ -12,6 +12,7 @@
 #include <set>
 
 #include "e2e_run.hpp"
+#include "output_layouts.hpp"
 #include "reference_model.hpp"
 
 namespace {
@@ -24,18 +25,41 @@ constexpr double half_of_3_decimals = 0.0005;
 // in the program's single precision (its positions are good to a metre).
 constexpr double clear_margin_km = 0.01;
 
-// Columns of the records (first, last; 1-based).
-struct field {
-  int first, last;
-};
-constexpr field dat2_number{1, 5}, dat2_obs{6, 13}, dat2_mod{14, 21};
-constexpr field bin_number{1, 5}, bin_obs{6, 15}, bin_mod{16, 25};
-constexpr field dat3_number{1, 5}, dat3_r{6, 9}, dat3_c{10, 13}, dat3_obs{14, 21}, dat3_mod{22, 29}, dat3_count{38, 45},
-    dat3_lon{46, 53}, dat3_lat{54, 61};
-constexpr field qalbias_bias{1, 8}, qalbias_count{17, 20};
-constexpr field pixbin_number{1, 5};
-constexpr field line_number{1, 4}, line_name{5, 24}, line_one{25, 26}, line_i_pix{27, 32}, line_j_pix{33, 38},
-    line_ndays{39, 44}, line_d_pix{45, 52}, line_sh{53, 60};
+// Columns of the records read, by the program's layouts.
+using field = fixed_columns;
+namespace layout = obsmatch::layout;
+constexpr field dat2_number = columns_of(layout::pair_list, "number");
+constexpr field dat2_obs = columns_of(layout::pair_list, "obs");
+constexpr field dat2_mod = columns_of(layout::pair_list, "mod");
+
+constexpr field bin_number = columns_of(layout::station_bin, "number");
+constexpr field bin_obs = columns_of(layout::station_bin, "obs");
+constexpr field bin_mod = columns_of(layout::station_bin, "mod");
+
+constexpr field dat3_number = columns_of(layout::pixel_list, "number");
+constexpr field dat3_r = columns_of(layout::pixel_list, "r");
+constexpr field dat3_c = columns_of(layout::pixel_list, "c");
+constexpr field dat3_obs = columns_of(layout::pixel_list, "obs");
+constexpr field dat3_mod = columns_of(layout::pixel_list, "mod");
+constexpr field dat3_count = columns_of(layout::pixel_list, "count");
+constexpr field dat3_lon = columns_of(layout::pixel_list, "lon");
+constexpr field dat3_lat = columns_of(layout::pixel_list, "lat");
+
+constexpr field qalbias_bias = columns_of(layout::bias_pairs, "bias");
+constexpr field qalbias_count = columns_of(layout::bias_pairs, "count");
+
+constexpr field pixbin_number = columns_of(layout::pixel_bin, "number");
+
+constexpr field grid_value = columns_of(layout::grid_value, "value");
+
+constexpr field line_number = columns_of(layout::progress_line, "station");
+constexpr field line_name = columns_of(layout::progress_line, "name");
+constexpr field line_one = columns_of(layout::progress_line, "neighbour");
+constexpr field line_i_pix = columns_of(layout::progress_line, "i_pix");
+constexpr field line_j_pix = columns_of(layout::progress_line, "j_pix");
+constexpr field line_ndays = columns_of(layout::progress_line, "ndays");
+constexpr field line_d_pix = columns_of(layout::progress_line, "d_pix");
+constexpr field line_sh = columns_of(layout::progress_line, "sh");
 
 double num(const std::string& line, field f) { return column_number(line, f.first, f.last); }
 std::string text(const std::string& line, field f) { return column_text(line, f.first, f.last); }
@@ -245,16 +269,16 @@ TEST_F(FullSize, PixelFilesHoldOneRecordPerPixelWithStations) {
   ASSERT_EQ(bias.size(), static_cast<std::size_t>(stat_ni * stat_nj));
   ASSERT_EQ(nobs.size(), static_cast<std::size_t>(stat_ni * stat_nj));
   double nobs_sum = 0.0;
-  for (const std::string& line : nobs) nobs_sum += column_number(line, 1, 8);
+  for (const std::string& line : nobs) nobs_sum += num(line, grid_value);
   EXPECT_EQ(nobs_sum, static_cast<double>(selected()));
   std::vector<bool> has_station(bias.size(), false);
   for (std::size_t k = 0; k < dat3.size(); ++k) {
     const auto at = static_cast<std::size_t>(num(dat3[k], dat3_r) - 1 + stat_ni * (num(dat3[k], dat3_c) - 1));
     ASSERT_LT(at, bias.size()) << dat3[k];
     has_station[at] = true;
-    EXPECT_EQ(column_number(nobs[at], 1, 8), num(dat3[k], dat3_count)) << dat3[k];
+    EXPECT_EQ(num(nobs[at], grid_value), num(dat3[k], dat3_count)) << dat3[k];
     EXPECT_EQ(num(qalbias[k], qalbias_count), num(dat3[k], dat3_count)) << qalbias[k];
-    EXPECT_NEAR(column_number(bias[at], 1, 8), num(qalbias[k], qalbias_bias), 0.005 + half_of_3_decimals) << qalbias[k];
+    EXPECT_NEAR(num(bias[at], grid_value), num(qalbias[k], qalbias_bias), 0.005 + half_of_3_decimals) << qalbias[k];
   }
   for (std::size_t at = 0; at < bias.size(); ++at) {
     if (has_station[at]) continue;
