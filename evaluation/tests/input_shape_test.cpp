@@ -163,41 +163,37 @@ TEST(InputShape, MonthlyFileShortOfRecordsEndsAtTheFirstMissingRecord) {
   EXPECT_NE(r.out.find("        1987         100"), std::string::npos) << r.out;
 }
 
-// The check makes the file current, so the reads that follow use the same
-// open dataset: once the file is gone, only that dataset can deliver.
-TEST(InputShape, CheckedFileIsOpenedOnceForTheReads) {
-  scratch_dir dir;
-  const std::string path = dir.file("m.nc");
-  write_fixture_vars(path, {{"y", 2}, {"x", 3}}, {{"F", {"y", "x"}, {1, 2, 3, 4, 5, 6}}});
-  const child_result r = run_in_child([&] {
-    const padded_text name(200, path);
-    require_input_shape(name, "F", grid_shape(3, 2));
-    std::filesystem::remove(path);
-    std::vector<float> f(6, 0.0f);
-    fieldio::cf_read2d(name, "F", 1, 3, 2, 1, f);
-    std::printf("%g %g\n", f[0], f[5]);
-  });
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "1 6\n");
-  EXPECT_EQ(r.err, "");
-}
-
-// A field stored as the one record of a time axis is read at record 1 with
-// the same values, so it passes.
-TEST(InputShape, FieldStoredAsOneRecordPassesAndReadsItsValues) {
-  scratch_dir dir;
-  const std::string path = dir.file("m.nc");
-  write_fixture_vars(path, {{"time", 1}, {"y", 2}, {"x", 3}}, {{"F", {"time", "y", "x"}, {1, 2, 3, 4, 5, 6}}});
-  const child_result r = run_in_child([&] {
-    const padded_text name(200, path);
-    require_input_shape(name, "F", grid_shape(3, 2));
-    std::vector<float> f(6, 0.0f);
-    fieldio::cf_read2d(name, "F", 1, 3, 2, 1, f);
-    std::printf("%g %g\n", f[0], f[5]);
-  });
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "1 6\n");
-  EXPECT_EQ(r.err, "");
+// A field of the expected shape passes, and so does one stored as the one
+// record of a time axis (read at record 1, the same values). The check
+// makes the file current, so the read that follows uses the same open
+// dataset: once the file is gone, only that dataset can deliver.
+TEST(InputShape, AcceptedShapesPassAndTheReadUsesTheCheckedDataset) {
+  struct accepted_case {
+    const char* what;
+    std::vector<fixture_dim> dims;
+    std::vector<std::string> var_dims;
+  };
+  const accepted_case cases[] = {
+      {"the field's own shape", {{"y", 2}, {"x", 3}}, {"y", "x"}},
+      {"one record of a time axis", {{"time", 1}, {"y", 2}, {"x", 3}}, {"time", "y", "x"}},
+  };
+  for (const accepted_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    const std::string path = dir.file("m.nc");
+    write_fixture_vars(path, c.dims, {{"F", c.var_dims, {1, 2, 3, 4, 5, 6}}});
+    const child_result r = run_in_child([&] {
+      const padded_text name(200, path);
+      require_input_shape(name, "F", grid_shape(3, 2));
+      std::filesystem::remove(path);
+      std::vector<float> f(6, 0.0f);
+      fieldio::cf_read2d(name, "F", 1, 3, 2, 1, f);
+      std::printf("%g %g\n", f[0], f[5]);
+    });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "1 6\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // A variable the file lacks is left to the read, which reports it as
