@@ -107,12 +107,7 @@ std::string truncated_records(const std::string& path, const char* routine, std:
                            " bytes"});
 }
 
-class ClassicLength : public ::testing::Test {
-protected:
-  void SetUp() override { reset_library_state(); }
-  void TearDown() override { reset_library_state(); }
-  scratch_dir dir;
-};
+using ClassicLength = library_test;
 
 // The header's declared length is the length that netCDF gives the file,
 // for each classic format and record layout.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "netcdf_fixture.hpp"
 
 // The value stored at the file position with 1-based indices p[0] (x),
@@ -36,6 +38,15 @@ void add_float_variable(const std::string& path, const std::string& var, const s
 // Back to the library's state at program start: the current file closed and
 // forgotten, every setting zero, the first reset still to come.
 void reset_library_state();
+
+// Tests that start and end with the library as at program start, with a
+// scratch directory of their own.
+class library_test : public ::testing::Test {
+protected:
+  void SetUp() override { reset_library_state(); }
+  void TearDown() override { reset_library_state(); }
+  scratch_dir dir;
+};
 
 // The three records of a request outside the file, and of a region clipped
 // to it, for a dimension name.

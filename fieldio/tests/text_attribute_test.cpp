@@ -59,12 +59,7 @@ void write_file(const std::string& path, const stored_attribute& units, const st
   });
 }
 
-class TextAttributes : public ::testing::Test {
-protected:
-  void SetUp() override { reset_library_state(); }
-  void TearDown() override { reset_library_state(); }
-  scratch_dir dir;
-};
+using TextAttributes = library_test;
 
 // The read texts: the same padding and cutting to the caller's length
 // whichever way the text is stored. "°C" is three bytes in UTF-8.
