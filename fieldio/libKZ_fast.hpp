@@ -16,7 +16,9 @@
 // run before it is read or written, with a message on standard error.
 // Arguments not named as changed are only read; datasets stay open, in
 // their mode, unless said. A text attribute that is read ("units",
-// "title") may be NC_CHAR or a netCDF-4 NC_STRING of one value.
+// "title") may be NC_CHAR or a netCDF-4 NC_STRING of one value; it ends at
+// its first NUL (a stored closing NUL is dropped, as ncdump drops it) and
+// is cut or padded with blanks to the caller's text.
 #pragma once
 
 #include <cstddef>
