@@ -256,7 +256,7 @@ struct failure_case {
 
 // The stop of a caller's table that is too short.
 std::string short_table(const std::string& table) {
-  return "obsmatch: KZscreate (" + table + "): array smaller than its stated extents\n";
+  return failure_head() + "KZscreate (" + table + "): array smaller than its stated extents\n";
 }
 
 // Drops the last entry of one of d's tables while the counts stay those of
