@@ -44,6 +44,8 @@ void handle_err(const padded_text& ROUTINE, int STATUS);
 
 // ---- field reader ------------------------------------------------------
 // VAR holds NI x NJ x NLEV values; VARX, VARY, VARZ at least NI, NJ, NLEV.
+// An extent below 1 (named in the message) or a shorter array ends the run
+// before anything is read.
 // Changes VAR, and for ranks 2 to 4 VARX, VARY, VARZ (rank 4) and VARunits;
 // a region reaching past the file is clipped with a warning and whatever
 // lies outside it keeps its contents. A missing variable under
