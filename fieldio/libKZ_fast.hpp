@@ -175,7 +175,8 @@ void KZversion(padded_text& KZver, padded_text& NCver);
 
 // ---- file definition table ---------------------------------------------
 // Starts a definition in the process-wide table; FILENAME and TITLE are
-// kept in 200 characters each, and the current-file record is left alone.
+// kept in 200 characters each (so a longer FILENAME never matches the name
+// given to cf_create_file), and the current-file record is left alone.
 // No failure.
 void cf_ini_file(const padded_text& FILENAME, const padded_text& TITLE);
 // Appends the next dimension (the first is the time dimension; SIZE 0 makes
@@ -207,12 +208,12 @@ void cf_create_file(const padded_text& FILENAME);
 // - before the file is created: NDIM above 100 or below 0, NATT below 1, a
 //   DIMSIZE above MAXVAL end the run with their records; a table shorter
 //   than NDIM, NVAR, NATT, MAXVAL say is refused;
-// - once it is created: NAMdim(0) not beginning with "time", a slot naming
-//   no dimension, a per-level range variable name of more than 30
-//   characters end the run with their records; a netCDF failure (a name
-//   netCDF refuses, a second unlimited dimension among them) stops, as
-//   "KZscreate (field)" for the definition of a data variable and
-//   "KZscreate" otherwise;
+// - from the creation on: a netCDF failure (a file that cannot be created,
+//   a name netCDF refuses, a second unlimited dimension among them) stops,
+//   reported as "KZscreate (field)" for the definition of a data variable
+//   and "KZscreate" otherwise; NAMdim(0) not beginning with "time", a slot
+//   naming no dimension, a per-level range variable name of more than 30
+//   characters end the run with their records;
 // - a listed float attribute that cannot be put: the file is finished, then
 //   the run ends with the stop text "KZscreate : Sorry, an error occured.".
 // A failure after the creation leaves the file on disk as far as it was
