@@ -3,6 +3,10 @@
 //
 // Assignment pads the value with blanks or cuts it to the text's own length;
 // comparison ignores trailing blanks on both sides and is case-sensitive.
+// A copy or a move takes the source's length and leaves the source as it
+// was, so texts of one length keep their values through std::swap and
+// std::sort; texts of different lengths exchanged that way take each
+// other's values cut or padded to their own lengths.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +32,11 @@ public:
   // Assignment between texts keeps the target's length as well.
   padded_text& operator=(const padded_text& other) { return assign(other.view()); }
   padded_text(const padded_text&) = default;
-  padded_text(padded_text&&) = default;
+  // A move copies: the source keeps its value and its length. A moved-from
+  // string may be empty, and since assignment keeps the target's length, a
+  // text left at length 0 would take no value again; std::swap and
+  // std::sort assign to texts they have moved from.
+  padded_text(padded_text&& other) : chars_(other.chars_) {}
   padded_text& operator=(padded_text&& other) { return assign(other.view()); }
 
   std::size_t length() const { return chars_.size(); }
@@ -46,6 +54,10 @@ public:
     return same_text(a.view(), b.view());
   }
   friend bool operator==(const padded_text& a, std::string_view b) { return same_text(a.view(), b); }
+  // A literal or a string reaches both overloads above through a
+  // conversion, which makes the choice ambiguous; these take it as is.
+  friend bool operator==(const padded_text& a, const char* b) { return same_text(a.view(), b); }
+  friend bool operator==(const padded_text& a, const std::string& b) { return same_text(a.view(), b); }
 
   // Equality of two texts with trailing blanks ignored.
   static bool same_text(std::string_view a, std::string_view b);

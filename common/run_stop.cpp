@@ -1,5 +1,6 @@
 #include "run_stop.hpp"
 
+#include <errno.h>  // program_invocation_short_name
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,8 @@ bool in_exit_handler = false;
 // cannot be written anyway.
 bool standard_output_failed = false;
 stop_hook the_stop_hook = nullptr;
+// Set by the program; until then the name it was started under.
+const char* own_program_name = nullptr;
 
 [[noreturn]] void end_process(int status) {
   if (the_stop_hook != nullptr) the_stop_hook(status);
@@ -85,8 +88,15 @@ int close_everything() {
   return status;
 }
 
+void set_program_name(const char* name) { own_program_name = name; }
+
 int report_failure(std::string_view what, std::string_view reason, int status) {
-  std::string message = "obsmatch: ";
+  const std::string_view program = own_program_name != nullptr ? own_program_name : program_invocation_short_name;
+  std::string message;
+  if (!program.empty()) {
+    message += program;
+    message += ": ";
+  }
   message += what;
   message += ": ";
   message += reason;

@@ -31,10 +31,18 @@ void write_stop_text(std::string_view stop_text);
 // file closed, `status` as exit status.
 [[noreturn]] void stop_after_report(int status);
 
-// Writes the one-line message of a failure ("obsmatch: what: reason") on
+// Writes the one-line message of a failure ("program: what: reason") on
 // standard error without ending the run, and returns the exit status that
 // the failure calls for: `status`, or 1 when it is 0.
 int report_failure(std::string_view what, std::string_view reason, int status);
+
+// The name that begins those messages is the one the program gives itself
+// here (a text that lasts the whole run, such as a literal), so that it does
+// not depend on how the program was started. Until then it is the name the
+// process was started under (glibc's program_invocation_short_name), so
+// that a failure of the library inside another program names that program;
+// when that name is empty the message begins with `what`.
+void set_program_name(const char* name);
 // The same with the system's text for `error_number` as the reason.
 int report_platform_error(std::string_view what, int error_number);
 

@@ -25,6 +25,8 @@ obsmatch::daily_cube* cube = nullptr;
 
 int main() {
   using namespace obsmatch;
+  // Its failure messages say "obsmatch:" whatever name it was started under.
+  set_program_name("obsmatch");
   // Before anything computes: every later result is under these modes.
   set_flush_to_zero_modes();
   // A write beyond the file-size limit then fails like any other failed

@@ -1,5 +1,9 @@
 #include "cf_file_table.hpp"
 
+#include <string>
+
+#include "run_stop.hpp"
+
 namespace fieldio {
 
 namespace {
@@ -23,6 +27,15 @@ cf_file_creatc::cf_file_creatc()
 cf_file_creat& cf_table() {
   static cf_file_creat table;
   return table;
+}
+
+void require_recordable_name(const char* routine, const padded_text& FILENAME) {
+  const std::string_view name = FILENAME.trimmed();
+  if (name.size() <= cf_file_name_width) return;
+  stop_input_error(routine,
+                   "file name longer than " + std::to_string(cf_file_name_width) + " characters (" +
+                       std::to_string(name.size()) + "): " + std::string(name),
+                   failed_run_status);
 }
 
 }  // namespace fieldio

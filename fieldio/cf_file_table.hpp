@@ -67,6 +67,12 @@ inline padded_text& open_file_name() { return cf_table().c.open_file_name; }
 // an open current file. With no current file no name matches, not even an
 // all-blank one.
 inline bool is_current_file(const padded_text& name) { return open_file_id() > 0 && name == open_file_name(); }
+// A file name of the cf_ routines has at most 200 significant characters,
+// the width of the record: a longer one could never name the current file.
+// It ends the run with a message naming `routine`, before anything is
+// opened or closed.
+void require_recordable_name(const char* routine, const padded_text& FILENAME);
+
 // Empties the record: no current file.
 inline void forget_current_file() {
   open_file_id() = 0;

@@ -33,8 +33,9 @@ void read_title(int ncid, padded_text& TITLE) {
 }
 
 // Makes FILENAME the current file, closing the former one, unless it is
-// already current.
-int current_file_for(const padded_text& FILENAME) {
+// already current. A name too long for the record ends the run first.
+int current_file_for(const char* routine, const padded_text& FILENAME) {
+  require_recordable_name(routine, FILENAME);
   if (is_current_file(FILENAME)) return open_file_id();
   if (open_file_id() > 0) {
     KZclose(open_file_id());
@@ -45,21 +46,11 @@ int current_file_for(const padded_text& FILENAME) {
   return open_file_id();
 }
 
-// A name that does not fit the record (a non-blank after its 200th
-// character) can never be current again: close it now.
-void release_if_unrecorded(const padded_text& FILENAME, int ncid) {
-  if (!(FILENAME == open_file_name())) {
-    KZclose(ncid);
-    forget_current_file();
-  }
-}
-
-void read_by_name(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int LEVEL,
-                  int NLEV, std::span<float> VAR) {
-  const int ncid = current_file_for(FILENAME);
+void read_by_name(const char* routine, const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI,
+                  int NJ, int LEVEL, int NLEV, std::span<float> VAR) {
+  const int ncid = current_file_for(routine, FILENAME);
   padded_text units(scratch_units_width, "");
   KZsread(ncid, VARNAME, ITIME, LEVEL, 1, 1, NI, NJ, NLEV, units, VAR);
-  release_if_unrecorded(FILENAME, ncid);
 }
 
 }  // namespace
@@ -77,11 +68,11 @@ void KZclose(int FILEid) {
 
 void cf_read2d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int LEVEL,
                std::span<float> VAR) {
-  read_by_name(FILENAME, VARNAME, ITIME, NI, NJ, LEVEL, 1, VAR);
+  read_by_name("cf_read2d", FILENAME, VARNAME, ITIME, NI, NJ, LEVEL, 1, VAR);
 }
 
 std::optional<std::vector<cf_dimension>> cf_variable_shape(const padded_text& FILENAME, const padded_text& VARNAME) {
-  const int ncid = current_file_for(FILENAME);
+  const int ncid = current_file_for("cf_variable_shape", FILENAME);
   std::optional<std::vector<cf_dimension>> shape;
   int varid = -1;
   if (nc_inq_varid(ncid, varsize_cut(VARNAME).c_str(), &varid) == NC_NOERR) {
@@ -97,13 +88,12 @@ std::optional<std::vector<cf_dimension>> cf_variable_shape(const padded_text& FI
       shape->push_back({name, length});
     }
   }
-  release_if_unrecorded(FILENAME, ncid);
   return shape;
 }
 
 void cf_read3d(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int NLEV,
                std::span<float> VAR) {
-  read_by_name(FILENAME, VARNAME, ITIME, NI, NJ, 0, NLEV, VAR);
+  read_by_name("cf_read3d", FILENAME, VARNAME, ITIME, NI, NJ, 0, NLEV, VAR);
 }
 
 }  // namespace fieldio

@@ -4,8 +4,8 @@
 // cf_open records a file without closing the one it replaces; that dataset
 // stays tracked, so it is still closed when the run ends. A name names the
 // current file when there is one and the name equals the record, trailing
-// blanks ignored; a name with more than 200 significant characters never
-// does, since the record keeps only 200.
+// blanks ignored; a name with more than 200 significant characters, which
+// the record could not hold, ends the run in every one of these routines.
 #include <netcdf.h>
 
 #include <string>
@@ -20,6 +20,7 @@ namespace fieldio {
 void KZwopen(const padded_text& FILEnam, int& FILEid) { FILEid = open_named_dataset(FILEnam, NC_WRITE, "KZwopen"); }
 
 void cf_open(const padded_text& FILENAME, int& FILEID) {
+  require_recordable_name("cf_open", FILENAME);
   KZwopen(FILENAME, FILEID);
   open_file_name() = FILENAME.view();
   open_file_id() = FILEID;
@@ -27,6 +28,7 @@ void cf_open(const padded_text& FILENAME, int& FILEID) {
 
 void cf_write(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME, int NI, int NJ, int NLEV,
               std::span<const float> VAR) {
+  require_recordable_name("cf_write", FILENAME);
   if (is_current_file(FILENAME)) {
     KZwrite(open_file_id(), VARNAME, ITIME, NI, NJ, NLEV, VAR);
     return;
@@ -39,6 +41,7 @@ void cf_write(const padded_text& FILENAME, const padded_text& VARNAME, int ITIME
 }
 
 void cf_close(const padded_text& FILENAME) {
+  require_recordable_name("cf_close", FILENAME);
   if (is_current_file(FILENAME))
     KZclose(open_file_id());
   else

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kz_settings.hpp"
@@ -43,11 +44,16 @@ struct read_region {
 };
 
 // The extents are the caller's promise about VAR and the coordinate arrays;
-// a smaller array would be written past its end.
+// a smaller array would be written past its end. Each extent is at least 1.
 void require_extents(int NI, int NJ, int NLEV, std::size_t nx, std::size_t ny, std::size_t nz,
                      std::size_t nvar) {
-  const bool ok = NI >= 1 && NJ >= 1 && NLEV >= 1 && nx >= static_cast<std::size_t>(NI) &&
-                  ny >= static_cast<std::size_t>(NJ) && nz >= static_cast<std::size_t>(NLEV) &&
+  const std::array<std::pair<const char*, int>, 3> extents{{{"NI", NI}, {"NJ", NJ}, {"NLEV", NLEV}}};
+  for (const auto& [name, n] : extents)
+    if (n < 1)
+      stop_input_error("KZread", "extent " + std::string(name) + " = " + std::to_string(n) + " is below 1",
+                       failed_run_status);
+  const bool ok = nx >= static_cast<std::size_t>(NI) && ny >= static_cast<std::size_t>(NJ) &&
+                  nz >= static_cast<std::size_t>(NLEV) &&
                   nvar / static_cast<std::size_t>(NI) / static_cast<std::size_t>(NJ) >=
                       static_cast<std::size_t>(NLEV);
   if (!ok) stop_input_error("KZread", "arrays smaller than NI x NJ x NLEV", failed_run_status);

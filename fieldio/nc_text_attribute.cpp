@@ -21,7 +21,12 @@ int get_text_attribute(int ncid, int varid, const char* name, std::string& text)
   }
   std::string stored(length, ' ');
   status = nc_get_att_text(ncid, varid, name, stored.data());
-  if (status == NC_NOERR) text = std::move(stored);
+  if (status != NC_NOERR) return status;
+  // Writers in C often store the closing NUL with the text, and netCDF-4
+  // may hold an empty text as one NUL: the text ends there, as ncdump
+  // shows it.
+  if (const std::size_t end = stored.find('\0'); end != std::string::npos) stored.resize(end);
+  text = std::move(stored);
   return status;
 }
 

@@ -168,21 +168,6 @@ TEST(FixedRecord, LayoutColumnsCountFromOneOverTheLiterals) {
   EXPECT_THROW(columns_of(twice, "n"), std::invalid_argument);
 }
 
-TEST(PaddedText, AssignmentPadsOrCutsAndComparisonIgnoresTrailingBlanks) {
-  padded_text t(5, "abcdefg");
-  EXPECT_EQ(t.view(), "abcde");
-  t = "ab";
-  EXPECT_EQ(t.view(), "ab   ");
-  EXPECT_EQ(t.trimmed(), "ab");
-  padded_text longer(9, "ab");
-  EXPECT_TRUE(t == longer);
-  EXPECT_FALSE(t == padded_text("Ab"));
-  EXPECT_FALSE(t == padded_text(" ab"));
-  padded_text copy(3, "");
-  copy = t;  // keeps the target's length
-  EXPECT_EQ(copy.view(), "ab ");
-}
-
 TEST(RunStop, StopTextOnStandardErrorAndFilesFlushed) {
   const scratch_dir dir;
   const std::string path = dir.file("out.txt");

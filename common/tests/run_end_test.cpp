@@ -72,8 +72,8 @@ struct end_case {
 
 TEST(RunEnd, FailedStandardOutputGivesOneMessageAndItsErrorNumber) {
   ASSERT_TRUE(full_device_present()) << full_device << " is not the full device";
-  const std::string message_full = "obsmatch: standard output: " + no_space + "\n";
-  const std::string message_big = "obsmatch: standard output: File too large\n";
+  const std::string message_full = failure_head() + "standard output: " + no_space + "\n";
+  const std::string message_big = failure_head() + "standard output: File too large\n";
   const end_case cases[] = {
       {"normal end, the last flush fails",
        [](const scratch_dir&) {
@@ -171,7 +171,7 @@ TEST(RunEnd, OutputFileOnAFullDeviceGivesOneMessageAndItsErrorNumber) {
     std::filesystem::create_symlink(full_device, dir.file("full.dat"));
     const child_result r = run_in_child([&] { c.body(dir); });
     EXPECT_EQ(r.status, ENOSPC);
-    EXPECT_EQ(r.err, "obsmatch: " + dir.file("full.dat") + ": " + no_space + "\n");
+    EXPECT_EQ(r.err, failure_head() + dir.file("full.dat") + ": " + no_space + "\n");
   }
 }
 
@@ -190,7 +190,7 @@ TEST(RunEnd, AFailedCloseStillClosesTheOtherFiles) {
     std::exit(close_everything());
   });
   EXPECT_EQ(r.status, ENOSPC);
-  EXPECT_EQ(r.err, "obsmatch: " + dir.file("full.dat") + ": " + no_space + "\n");
+  EXPECT_EQ(r.err, failure_head() + dir.file("full.dat") + ": " + no_space + "\n");
   EXPECT_EQ(r.out, " last record\n");
   EXPECT_EQ(read_file(dir.file("before.dat")), "before\n");
   EXPECT_EQ(read_file(dir.file("after.dat")), "after\n");
@@ -214,9 +214,34 @@ TEST(RunEnd, StopHookTakesOverTheEndOfTheProcess) {
     std::exit(close_everything());
   });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "obsmatch: data.csv, line 2: bad value\n");
+  EXPECT_EQ(r.err, failure_head() + "data.csv, line 2: bad value\n");
   EXPECT_EQ(r.out, "returned with 1, file closed\n");
   EXPECT_EQ(read_file(dir.file("open.dat")), "flushed\n");
+}
+
+// A failure inside a program that calls the library names that program, as
+// it was started (here the test program), or the name it gave itself.
+TEST(RunEnd, FailureMessageNamesTheRunningProgram) {
+  struct name_case {
+    const char* what;
+    std::function<void()> naming;
+    std::string err;
+  };
+  const name_case cases[] = {
+      {"the name it was started under", [] {}, "common_tests: KZread: NI is 0, below 1\n"},
+      {"a name of its own", [] { set_program_name("obsmatch"); }, "obsmatch: KZread: NI is 0, below 1\n"},
+      {"started under an empty name", [] { program_invocation_short_name = const_cast<char*>(""); },
+       "KZread: NI is 0, below 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const child_result r = run_in_child([&] {
+      c.naming();
+      stop_input_error("KZread", "NI is 0, below 1", 1);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 }  // namespace

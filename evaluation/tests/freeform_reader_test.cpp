@@ -106,24 +106,24 @@ TEST(FreeformReader, MalformedValueEndsTheRun) {
   using namespace std::string_literals;
   struct bad_case {
     std::string text;
-    const char* message;
+    const char* message;  // after the head of the message
   };
   const bad_case cases[] = {
-      {"1x,2,a\n", "obsmatch: t.csv, line 1: value 1 (n) \"1x\" is not an integer\n"},
-      {"1.0,2,a\n", "obsmatch: t.csv, line 1: value 1 (n) \"1.0\" is not an integer\n"},
-      {"99999999999,2,a\n", "obsmatch: t.csv, line 1: value 1 (n) \"99999999999\" is not an integer\n"},
-      {"'1',2,a\n", "obsmatch: t.csv, line 1: value 1 (n) \"1\" is not an integer\n"},
-      {"\n\n1,2.5.1,a\n", "obsmatch: t.csv, line 3: value 2 (v) \"2.5.1\" is not a real number\n"},
-      {"1,e5,a\n", "obsmatch: t.csv, line 1: value 2 (v) \"e5\" is not a real number\n"},
-      {"1,\n\nnorth,a\n", "obsmatch: t.csv, line 3: value 2 (v) \"north\" is not a real number\n"},
-      {"1,1e39,a\n", "obsmatch: t.csv, line 1: value 2 (v) \"1e39\" is out of the range of a real\n"},
-      {"1,0*2,a\n", "obsmatch: t.csv, line 1: repeat count \"0*\" is not a positive integer\n"},
-      {"1,2,'ab'c\n", "obsmatch: t.csv, line 1: text after the closing quote of \"ab\"\n"},
+      {"1x,2,a\n", "t.csv, line 1: value 1 (n) \"1x\" is not an integer\n"},
+      {"1.0,2,a\n", "t.csv, line 1: value 1 (n) \"1.0\" is not an integer\n"},
+      {"99999999999,2,a\n", "t.csv, line 1: value 1 (n) \"99999999999\" is not an integer\n"},
+      {"'1',2,a\n", "t.csv, line 1: value 1 (n) \"1\" is not an integer\n"},
+      {"\n\n1,2.5.1,a\n", "t.csv, line 3: value 2 (v) \"2.5.1\" is not a real number\n"},
+      {"1,e5,a\n", "t.csv, line 1: value 2 (v) \"e5\" is not a real number\n"},
+      {"1,\n\nnorth,a\n", "t.csv, line 3: value 2 (v) \"north\" is not a real number\n"},
+      {"1,1e39,a\n", "t.csv, line 1: value 2 (v) \"1e39\" is out of the range of a real\n"},
+      {"1,0*2,a\n", "t.csv, line 1: repeat count \"0*\" is not a positive integer\n"},
+      {"1,2,'ab'c\n", "t.csv, line 1: text after the closing quote of \"ab\"\n"},
       // Bytes that are not printable are shown escaped, never as they are.
-      {"1\0x,2,a\n"s, "obsmatch: t.csv, line 1: value 1 (n) \"1\\x00x\" is not an integer\n"},
-      {"1,\x7f\x1b[2J\xff\xfe,a\n", "obsmatch: t.csv, line 1: value 2 (v) \"\\x7F\\x1B[2J\\xFF\\xFE\" is not a real number\n"},
-      {"1,2,'a\rb\x80'c\n", "obsmatch: t.csv, line 1: text after the closing quote of \"a\\x0Db\\x80\"\n"},
-      {"1,2\x01.5,a\n", "obsmatch: t.csv, line 1: value 2 (v) \"2\\x01.5\" is not a real number\n"},
+      {"1\0x,2,a\n"s, "t.csv, line 1: value 1 (n) \"1\\x00x\" is not an integer\n"},
+      {"1,\x7f\x1b[2J\xff\xfe,a\n", "t.csv, line 1: value 2 (v) \"\\x7F\\x1B[2J\\xFF\\xFE\" is not a real number\n"},
+      {"1,2,'a\rb\x80'c\n", "t.csv, line 1: text after the closing quote of \"a\\x0Db\\x80\"\n"},
+      {"1,2\x01.5,a\n", "t.csv, line 1: value 2 (v) \"2\\x01.5\" is not a real number\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -137,7 +137,7 @@ TEST(FreeformReader, MalformedValueEndsTheRun) {
       reader.read(t.items());
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.err, failure_head() + c.message);
   }
 }
 

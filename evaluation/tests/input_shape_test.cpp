@@ -70,7 +70,7 @@ struct shape_case {
   std::vector<shaped_var> vars;
   step_fn step;
   std::string out;  // what the step writes before its reads
-  std::string err;
+  std::string err;  // after the head of the message
 };
 
 TEST(InputShape, WrongShapesEndTheRunNamingFileVariableAndShapes) {
@@ -79,51 +79,51 @@ TEST(InputShape, WrongShapesEndTheRunNamingFileVariableAndShapes) {
   const shape_case cases[] = {
       {"Bedmap2 on a larger grid", "bedmap2.nc", {{"x", 6}, {"y", 6}},
        {{"sh", yx}, {"icemask", yx}}, bedmap_step, "",
-       "obsmatch: bedmap2.nc: variable \"x\" has the shape (x = 6), expected (5)\n"},
+       "bedmap2.nc: variable \"x\" has the shape (x = 6), expected (5)\n"},
       {"a Bedmap2 coordinate vector of the wrong length", "bedmap2.nc", {{"x", 5}, {"y", 4}},
        {{"sh", yx}, {"icemask", yx}}, bedmap_step, "",
-       "obsmatch: bedmap2.nc: variable \"y\" has the shape (y = 4), expected (5)\n"},
+       "bedmap2.nc: variable \"y\" has the shape (y = 4), expected (5)\n"},
       {"Bedmap2 sh on fewer rows", "bedmap2.nc", {{"x", 5}, {"y", 5}, {"row", 4}},
        {{"sh", {"row", "x"}}, {"icemask", yx}}, bedmap_step, "",
-       "obsmatch: bedmap2.nc: variable \"sh\" has the shape (row = 4, x = 5), expected (5, 5)\n"},
+       "bedmap2.nc: variable \"sh\" has the shape (row = 4, x = 5), expected (5, 5)\n"},
       {"Bedmap2 icemask with two records", "bedmap2.nc", {{"time", 2}, {"x", 5}, {"y", 5}},
        {{"sh", yx}, {"icemask", {"time", "y", "x"}}}, bedmap_step, "",
-       "obsmatch: bedmap2.nc: variable \"icemask\" has the shape (time = 2, y = 5, x = 5), expected (5, 5)\n"},
+       "bedmap2.nc: variable \"icemask\" has the shape (time = 2, y = 5, x = 5), expected (5, 5)\n"},
       {"mask variables on a smaller grid", "Tavrek_mask.nc", {{"y", 3}, {"x", 2}}, mask_vars, mask_step, "",
-       "obsmatch: Tavrek_mask.nc: variable \"LON\" has the shape (y = 3, x = 2), expected (6, 4)\n"},
+       "Tavrek_mask.nc: variable \"LON\" has the shape (y = 3, x = 2), expected (6, 4)\n"},
       {"mask variables on the grid transposed", "Tavrek_mask.nc", {{"y", 4}, {"x", 6}}, mask_vars, mask_step, "",
-       "obsmatch: Tavrek_mask.nc: variable \"LON\" has the shape (y = 4, x = 6), expected (6, 4)\n"},
+       "Tavrek_mask.nc: variable \"LON\" has the shape (y = 4, x = 6), expected (6, 4)\n"},
       {"mask GLM alone on a larger grid", "Tavrek_mask.nc", {{"y", 6}, {"x", 4}, {"y2", 7}},
        {{"LON", yx}, {"LAT", yx}, {"GLM", {"y2", "x"}}}, mask_step, "",
-       "obsmatch: Tavrek_mask.nc: variable \"GLM\" has the shape (y2 = 7, x = 4), expected (6, 4)\n"},
+       "Tavrek_mask.nc: variable \"GLM\" has the shape (y2 = 7, x = 4), expected (6, 4)\n"},
       {"statistics grid read from a mask on a smaller grid", "Tavrek_mask.nc", {{"y", 6}, {"x", 3}}, mask_vars,
        stat_step, " Tavrek_mask.nc\n",
-       "obsmatch: Tavrek_mask.nc: variable \"LON\" has the shape (y = 6, x = 3), expected (6, 4)\n"},
+       "Tavrek_mask.nc: variable \"LON\" has the shape (y = 6, x = 3), expected (6, 4)\n"},
       {"model constant with a time dimension of three records", "HIRcst_AN11km_498x386.cdf", {{"time", 3}, {"y", 2}, {"x", 3}},
        {{"LON", yx}, {"LAT", yx}, {"SOL", yx}, {"SH", yx}, {"ICE", {"time", "y", "x"}}, {"XX", {"x"}}, {"YY", {"y"}}},
        model_step, " HIRcst_AN11km_498x386.cdf\n",
-       "obsmatch: HIRcst_AN11km_498x386.cdf: variable \"ICE\" has the shape (time = 3, y = 2, x = 3), expected (2, 3)\n"},
+       "HIRcst_AN11km_498x386.cdf: variable \"ICE\" has the shape (time = 3, y = 2, x = 3), expected (2, 3)\n"},
       {"model constant with two leading dimensions of one", "HIRcst_AN11km_498x386.cdf",
        {{"time", 1}, {"lev", 1}, {"y", 2}, {"x", 3}},
        {{"LON", {"time", "lev", "y", "x"}}, {"LAT", yx}, {"SOL", yx}, {"SH", yx}, {"ICE", yx}, {"XX", {"x"}}, {"YY", {"y"}}},
        model_step, " HIRcst_AN11km_498x386.cdf\n",
-       "obsmatch: HIRcst_AN11km_498x386.cdf: variable \"LON\" has the shape (time = 1, lev = 1, y = 2, x = 3), expected (2, 3)\n"},
+       "HIRcst_AN11km_498x386.cdf: variable \"LON\" has the shape (time = 1, lev = 1, y = 2, x = 3), expected (2, 3)\n"},
       {"model XX of the wrong length", "HIRcst_AN11km_498x386.cdf", {{"y", 2}, {"x", 3}, {"xx", 4}},
        {{"LON", yx}, {"LAT", yx}, {"SOL", yx}, {"SH", yx}, {"ICE", yx}, {"XX", {"xx"}}, {"YY", {"y"}}}, model_step,
        " HIRcst_AN11km_498x386.cdf\n",
-       "obsmatch: HIRcst_AN11km_498x386.cdf: variable \"XX\" has the shape (xx = 4), expected (3)\n"},
+       "HIRcst_AN11km_498x386.cdf: variable \"XX\" has the shape (xx = 4), expected (3)\n"},
       {"model YY on the x dimension", "HIRcst_AN11km_498x386.cdf", {{"y", 2}, {"x", 3}},
        {{"LON", yx}, {"LAT", yx}, {"SOL", yx}, {"SH", yx}, {"ICE", yx}, {"XX", {"x"}}, {"YY", {"x"}}}, model_step,
        " HIRcst_AN11km_498x386.cdf\n",
-       "obsmatch: HIRcst_AN11km_498x386.cdf: variable \"YY\" has the shape (x = 3), expected (2)\n"},
+       "HIRcst_AN11km_498x386.cdf: variable \"YY\" has the shape (x = 3), expected (2)\n"},
       {"SMB without its time dimension", "HIR011_SMB.nc", {{"y", 2}, {"x", 3}}, {{"SMB", yx}}, monthly_step, "",
-       "obsmatch: HIR011_SMB.nc: variable \"SMB\" has the shape (y = 2, x = 3), expected (time, 2, 3)\n"},
+       "HIR011_SMB.nc: variable \"SMB\" has the shape (y = 2, x = 3), expected (time, 2, 3)\n"},
       {"SMB with time innermost", "HIR011_SMB.nc", {{"y", 2}, {"x", 3}, {"time", 444}},
        {{"SMB", {"y", "x", "time"}}}, monthly_step, "",
-       "obsmatch: HIR011_SMB.nc: variable \"SMB\" has the shape (y = 2, x = 3, time = 444), expected (time, 2, 3)\n"},
+       "HIR011_SMB.nc: variable \"SMB\" has the shape (y = 2, x = 3, time = 444), expected (time, 2, 3)\n"},
       {"SMB on the grid transposed", "HIR011_SMB.nc", {{"time", 444}, {"x", 3}, {"y", 2}},
        {{"SMB", {"time", "x", "y"}}}, monthly_step, "",
-       "obsmatch: HIR011_SMB.nc: variable \"SMB\" has the shape (time = 444, x = 3, y = 2), expected (time, 2, 3)\n"},
+       "HIR011_SMB.nc: variable \"SMB\" has the shape (time = 444, x = 3, y = 2), expected (time, 2, 3)\n"},
   };
   for (const shape_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,7 +136,7 @@ TEST(InputShape, WrongShapesEndTheRunNamingFileVariableAndShapes) {
       std::printf("step done\n");
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, failure_head() + c.err);
     EXPECT_EQ(r.out, c.out);
   }
 }

@@ -16,13 +16,13 @@ TEST(OperatorPause, WaitsForALineOnStandardInput) {
   struct pause_case {
     const char* input;
     int status;
-    const char* err;
+    const char* err;  // after the head of the message; "" when none
   };
   const pause_case cases[] = {
       {"\n", 0, ""},
       {"go on\n", 0, ""},
-      {"", 1, "obsmatch: standard input: ended before the operator pressed Enter\n"},
-      {"no line end", 1, "obsmatch: standard input: ended before the operator pressed Enter\n"},
+      {"", 1, "standard input: ended before the operator pressed Enter\n"},
+      {"no line end", 1, "standard input: ended before the operator pressed Enter\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -33,7 +33,7 @@ TEST(OperatorPause, WaitsForALineOnStandardInput) {
         },
         c.input);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, *c.err == '\0' ? "" : failure_head() + c.err);
     EXPECT_EQ(r.out, std::string(" monthly\n waiting: press Enter to go on\n") + (c.status == 0 ? "after the pause\n" : ""));
   }
 }

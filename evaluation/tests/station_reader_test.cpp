@@ -149,19 +149,19 @@ TEST(ReadStationTable, InputErrorsEndTheRun) {
     const char* name;
     const char* csv;  // nullptr: no data.csv
     int status;
-    const char* err;
+    const char* err;  // after the head of the message
   };
   const error_case cases[] = {
-      {"missing file", nullptr, ENOENT, "obsmatch: data.csv: No such file or directory\n"},
-      {"empty file", "", 1, "obsmatch: data.csv: the file is empty: no header line\n"},
+      {"missing file", nullptr, ENOENT, "data.csv: No such file or directory\n"},
+      {"empty file", "", 1, "data.csv: the file is empty: no header line\n"},
       {"letter in a year", "h\n1,A,-90,0,10,1,m,19x0,1,2000,12\n", 1,
-       "obsmatch: data.csv, line 2: value 8 (start year) \"19x0\" is not an integer\n"},
+       "data.csv, line 2: value 8 (start year) \"19x0\" is not an integer\n"},
       {"decimal point in an integer", "h\n1,A,-90,0,10,1,m,1990,1,2000,12\n\n2,B,-90,0,10,1,m,1990.0,1,2000,12\n", 1,
-       "obsmatch: data.csv, line 4: value 8 (start year) \"1990.0\" is not an integer\n"},
+       "data.csv, line 4: value 8 (start year) \"1990.0\" is not an integer\n"},
       {"bare name with a blank pushes a word into the latitude", "h\n12,Dome C,-90,0,10,1,m,1990,1,2000,12\n", 1,
-       "obsmatch: data.csv, line 2: value 3 (latitude) \"C\" is not a real number\n"},
+       "data.csv, line 2: value 3 (latitude) \"C\" is not a real number\n"},
       {"letter in the elevation of a continued record", "h\n1,A,-90,0,\nhigh,1,m,1990,1,2000,12\n", 1,
-       "obsmatch: data.csv, line 3: value 5 (elevation) \"high\" is not a real number\n"},
+       "data.csv, line 3: value 5 (elevation) \"high\" is not a real number\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +175,7 @@ TEST(ReadStationTable, InputErrorsEndTheRun) {
       read_station_table(t);
     });
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, failure_head() + c.err);
   }
 }
 
@@ -190,7 +190,7 @@ TEST(ReadStationTable, RecordBeyondTheCapacity) {
   const child_result kept = read_in_child(two + "3,C,-90,0,10,1,m,1980,1,2000,12\n4,D,-90,0,10,1,m,1990,1,2000,12\n",
                                           1111.0f, 1.0f, 2);
   EXPECT_EQ(kept.status, 1);
-  EXPECT_EQ(kept.err, "obsmatch: data.csv, line 5: more station records to keep than the station table holds (2)\n");
+  EXPECT_EQ(kept.err, failure_head() + "data.csv, line 5: more station records to keep than the station table holds (2)\n");
   EXPECT_EQ(kept.out, "           1           1 A           1\n           2           2 B           1\n");
 }
 
@@ -204,7 +204,7 @@ TEST(ReadStationTable, RunLogThatCannotBeCreated) {
     read_obs(t);
   });
   EXPECT_EQ(r.status, EISDIR);
-  EXPECT_EQ(r.err, "obsmatch: nbsta.dat: Is a directory\n");
+  EXPECT_EQ(r.err, failure_head() + "nbsta.dat: Is a directory\n");
   EXPECT_EQ(r.out, "");
 }
 

@@ -234,7 +234,7 @@ TEST(CfDefinition, MissingListFileIsAPlatformError) {
   });
   EXPECT_EQ(r.status, ENOENT);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find(list), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, failure_head() + list + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,18 +57,39 @@ TEST(CloseAtEnd, AFailedDatasetCloseIsReportedAndTheRestIsClosed) {
   EXPECT_EQ(s.str(), "kept\n");
 }
 
-TEST(CloseAtEnd, DatasetsOpenAtTheNormalEndCloseSilently) {
+// A dataset of the library still open at the normal end closes silently.
+// One closed behind the library's back, with a plain nc_close, is still
+// held by it and closed again at the end, which fails.
+TEST(CloseAtEnd, DatasetsHeldAtTheNormalEnd) {
+  struct end_case {
+    const char* what;
+    std::function<void(int ncid)> before_end;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const end_case cases[] = {
+      {"left open", [](int) {}, 0, "", ""},
+      {"closed with a plain nc_close", [](int ncid) { nc_close(ncid); }, 1,
+       (freeform_record() << "IN ROUTINE KZclose").str() +
+           (freeform_record() << padded_text(80, nc_strerror(NC_EBADID))).str(),
+       "Stopped\n"},
+  };
   scratch_dir dir;
   write_fixture(dir.file("a.nc"), "T", {{"x", 3}}, {1.0f, 2.0f, 3.0f});
-  const child_result r = run_in_child([&] {
-    padded_text title(80, "");
-    int a = 0;
-    KZropen(padded_text(200, dir.file("a.nc")), a, title);
-    std::exit(close_everything());
-  });
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const child_result r = run_in_child([&] {
+      padded_text title(80, "");
+      int a = 0;
+      KZropen(padded_text(200, dir.file("a.nc")), a, title);
+      c.before_end(a);
+      std::exit(close_everything());
+    });
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 }  // namespace

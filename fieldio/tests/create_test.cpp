@@ -256,7 +256,7 @@ struct failure_case {
 
 // The stop of a caller's table that is too short.
 std::string short_table(const std::string& table) {
-  return "obsmatch: KZscreate (" + table + "): array smaller than its stated extents\n";
+  return failure_head() + "KZscreate (" + table + "): array smaller than its stated extents\n";
 }
 
 // Drops the last entry of one of d's tables while the counts stay those of
@@ -327,6 +327,13 @@ TEST(KZscreate, FailureRecordsAndStops) {
     c.change(d);
     expect_ending(run_in_child([&] { d.create(path); }), c.out, c.err);
     EXPECT_EQ(std::filesystem::exists(path), c.file_made);
+    // What a failure after the creation leaves opens as a netCDF file like
+    // any other: only the exit status tells it apart.
+    if (c.file_made) {
+      int id = 0;
+      EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &id), NC_NOERR);
+      nc_close(id);
+    }
   }
 }
 

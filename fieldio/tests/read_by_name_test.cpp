@@ -3,7 +3,9 @@
 #include <netcdf.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,31 +89,62 @@ TEST_F(ReadByName, NameDifferingOnlyInCaseIsAnotherFile) {
   EXPECT_EQ(open_file_name().trimmed(), dir.file("A.nc"));
 }
 
-TEST_F(ReadByName, NameLongerThanTheRecordIsOpenedAndClosedEveryCall) {
-  const std::string sub = dir.file(std::string(180, 'd'));
-  std::filesystem::create_directory(sub);
-  const std::string path = sub + "/long_name_file.nc";
-  ASSERT_GT(path.size(), file_name_width);
-  write_grid(path, "T", {{"y", 5}, {"x", 7}});
-  const padded_text long_name(260, path);
+// A file name has at most 200 significant characters, the width of the
+// current-file record, and every routine of the record treats a longer one
+// alike: the run ends with a message naming it before anything is opened
+// or closed. A name of exactly 200 characters is recorded and closed.
+TEST_F(ReadByName, NameLongerThanTheRecordEndsTheRunInEveryRoutine) {
+  // An existing file whose path has `length` characters.
+  auto path_of_length = [&](std::size_t length) {
+    const std::string sub = dir.file(std::string(length - dir.path().size() - std::string("//f.nc").size(), 'd'));
+    std::filesystem::create_directory(sub);
+    const std::string path = sub + "/f.nc";
+    EXPECT_EQ(path.size(), length);
+    write_grid(path, "T", {{"y", 5}, {"x", 7}});
+    return path;
+  };
+  const std::string fits = path_of_length(file_name_width);
+  const std::string too_long = path_of_length(file_name_width + 1);
 
-  read2d(name("b.nc"));
-  const int b = open_file_id();
-  EXPECT_EQ(read2d(long_name), grid_values({{"y", 5}, {"x", 7}}));
-  EXPECT_FALSE(dataset_is_open(b));
-  EXPECT_EQ(open_file_id(), 0);
-  EXPECT_EQ(open_file_name().trimmed(), "");
-  EXPECT_EQ(read2d(long_name), grid_values({{"y", 5}, {"x", 7}}));
-  EXPECT_EQ(open_file_id(), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(read2d(padded_text(260, fits)), grid_values({{"y", 5}, {"x", 7}}));
+  EXPECT_EQ(open_file_name().trimmed(), fits);
+  const int id = open_file_id();
+  cf_close(padded_text(260, fits));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(dataset_is_open(id));
 
-  const child_result r = run_in_child([&] {
-    read2d(long_name);
-    std::filesystem::remove(path);
-    read2d(long_name);
-  });
-  EXPECT_EQ(r.out, text_records({"Error opening file: " + std::string(long_name.view())}) +
-                       nc_failure_records("KZropen", ENOENT));
-  EXPECT_EQ(r.status, 1);
+  struct routine_case {
+    const char* routine;
+    std::function<void(const padded_text&)> call;
+  };
+  const routine_case cases[] = {
+      {"cf_read2d", [](const padded_text& f) { read2d(f); }},
+      {"cf_read3d",
+       [](const padded_text& f) {
+         std::vector<float> var(35);
+         cf_read3d(f, "T", 1, 7, 5, 1, var);
+       }},
+      {"cf_variable_shape", [](const padded_text& f) { cf_variable_shape(f, "T"); }},
+      {"cf_open",
+       [](const padded_text& f) {
+         int unused = 0;
+         cf_open(f, unused);
+       }},
+      {"cf_write", [](const padded_text& f) { cf_write(f, "T", 1, 7, 5, 1, std::vector<float>(35, 1.0f)); }},
+      {"cf_close", [](const padded_text& f) { cf_close(f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.routine);
+    const child_result r = run_in_child([&] {
+      read2d(name("b.nc"));
+      c.call(padded_text(260, too_long));
+      std::printf("went on\n");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, failure_head() + c.routine + ": file name longer than 200 characters (201): " + too_long + "\n");
+  }
 }
 
 TEST_F(ReadByName, FirstOpenSetsTheDefaultsLaterOnesKeepTheSettings) {

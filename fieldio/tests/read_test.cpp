@@ -418,15 +418,36 @@ TEST_F(Reader, StopsWithTheirRecords) {
   }
 }
 
-TEST_F(Reader, ArraysSmallerThanTheirExtentsEndTheRunBeforeAnyWrite) {
-  const child_result r = run_in_child([] {
-    std::vector<float> x(7), y(5), z(1), var(7 * 5 - 1);
-    padded_text units(8, "");
-    KZread(open("r2.nc"), "T", 1, 1, 1, 1, 7, 5, 1, x, y, z, units, var);
-  });
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(r.err.empty());
+// The extents are checked before anything is read or written: an extent
+// below 1 is named, and so is an array shorter than its extents.
+TEST_F(Reader, ExtentsOutOfRangeEndTheRunBeforeAnyWrite) {
+  struct extent_case {
+    const char* what;
+    int ni, nj, nlev;
+    std::size_t nx, ny, nz, nvar;  // sizes of VARX, VARY, VARZ, VAR
+    std::string err;               // after the head of the message
+  };
+  const std::string smaller = "KZread: arrays smaller than NI x NJ x NLEV\n";
+  const extent_case cases[] = {
+      {"VAR one value short", 7, 5, 1, 7, 5, 1, 7 * 5 - 1, smaller},
+      {"VARX one value short", 7, 5, 1, 6, 5, 1, 7 * 5, smaller},
+      {"VARZ shorter than NLEV", 7, 5, 2, 7, 5, 1, 7 * 5 * 2, smaller},
+      {"NI of 0", 0, 5, 1, 7, 5, 1, 7 * 5, "KZread: extent NI = 0 is below 1\n"},
+      {"NJ below 0", 7, -1, 1, 7, 5, 1, 7 * 5, "KZread: extent NJ = -1 is below 1\n"},
+      {"NLEV of 0", 7, 5, 0, 7, 5, 1, 7 * 5, "KZread: extent NLEV = 0 is below 1\n"},
+      {"NI and NLEV of 0: the first is named", 0, 5, 0, 7, 5, 1, 7 * 5, "KZread: extent NI = 0 is below 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const child_result r = run_in_child([&] {
+      std::vector<float> x(c.nx), y(c.ny), z(c.nz), var(c.nvar);
+      padded_text units(8, "");
+      KZread(open("r2.nc"), "T", 1, 1, 1, 1, c.ni, c.nj, c.nlev, x, y, z, units, var);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, failure_head() + c.err);
+  }
 }
 
 }  // namespace

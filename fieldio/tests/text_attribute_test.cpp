@@ -16,6 +16,7 @@
 #include "read_fixture.hpp"
 
 using namespace fieldio;
+using namespace std::string_literals;
 
 namespace {
 
@@ -62,7 +63,8 @@ void write_file(const std::string& path, const stored_attribute& units, const st
 using TextAttributes = library_test;
 
 // The read texts: the same padding and cutting to the caller's length
-// whichever way the text is stored. "°C" is three bytes in UTF-8.
+// whichever way the text is stored, ending at a NUL as ncdump shows it.
+// "°C" is three bytes in UTF-8.
 TEST_F(TextAttributes, OneStringReadsAsText) {
   struct text_case {
     const char* what;
@@ -75,6 +77,12 @@ TEST_F(TextAttributes, OneStringReadsAsText) {
       {"one NC_STRING outside ASCII", {stored::one_string, "°C"}, 6, "°C   "},
       {"one NC_STRING cut to the caller's length", {stored::one_string, "kg m-2 s-1"}, 6, "kg m-2"},
       {"one empty NC_STRING", {stored::one_string, ""}, 4, "    "},
+      // As C writers store texts with their closing NUL, and as netCDF-4
+      // may hold an empty text: the text ends at the first NUL.
+      {"NC_CHAR with its closing NUL", {stored::text, "K\0"s}, 6, "K     "},
+      {"NC_CHAR title with its closing NUL", {stored::text, "My title\0"s}, 10, "My title  "},
+      {"NC_CHAR with more after its first NUL", {stored::text, "K\0junk"s}, 6, "K     "},
+      {"NC_CHAR of one NUL, an empty text", {stored::text, "\0"s}, 4, "    "},
   };
   int n = 0;
   for (const auto& c : cases) {

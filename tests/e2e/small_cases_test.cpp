@@ -183,14 +183,15 @@ TEST_F(OperatorPauses, InputThatEndsBeforeAConfirmationStopsTheRunThere) {
 
 // Standard output on a device that takes no byte: the run ends at the first
 // flush with one message and the error number as status, instead of going
-// on with its report lost.
+// on with its report lost. The message names obsmatch even when it was
+// started under another name.
 TEST_F(OperatorPauses, StandardOutputThatCannotBeWrittenEndsTheRunWithOneMessage) {
   struct stat device {};
   ASSERT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode)) << "/dev/full is not the full device";
   const child_result r = run_in_child([&] {
     const int fd = open("/dev/full", O_WRONLY);
     if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir_->path().c_str()) != 0) std::_Exit(126);
-    execl(OBSMATCH_PATH, OBSMATCH_PATH, static_cast<char*>(nullptr));
+    execl(OBSMATCH_PATH, "renamed", static_cast<char*>(nullptr));
     std::_Exit(127);
   }, "\n\n");
   EXPECT_EQ(r.status, ENOSPC);

@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 
+#include <errno.h>  // program_invocation_short_name
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,3 +79,5 @@ child_result run_program(const std::string& dir, const std::string& program, con
     std::_Exit(127);
   }, input);
 }
+
+std::string failure_head() { return std::string(program_invocation_short_name) + ": "; }

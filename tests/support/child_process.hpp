@@ -16,5 +16,10 @@ struct child_result {
 // `input` is fed to the child's standard input, then closed.
 child_result run_in_child(const std::function<void()>& body, const std::string& input = "");
 
+// The head of a failure message ("name: what: reason") written by the
+// library or the program's code run inside this test program: the test
+// program's own name as it was started, then ": ".
+std::string failure_head();
+
 // Runs a program with arguments in `dir`, feeding `input` on standard input.
 child_result run_program(const std::string& dir, const std::string& program, const std::string& input = "");
