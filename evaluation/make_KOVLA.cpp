@@ -10,6 +10,7 @@
 #include "operator_pauses.hpp"
 #include "phases.hpp"
 #include "run_stop.hpp"
+#include "standard_descriptors.hpp"
 #include "tables.hpp"
 
 namespace {
@@ -27,6 +28,11 @@ int main() {
   using namespace obsmatch;
   // Its failure messages say "obsmatch:" whatever name it was started under.
   set_program_name("obsmatch");
+  // Before anything opens a file: a closed standard descriptor would be
+  // handed to the first file opened (the run log would take the progress
+  // records). Nothing here computes, so the floating-point modes that
+  // follow still come before every computation of the run.
+  open_closed_standard_descriptors();
   // Before anything computes: every later result is under these modes.
   set_flush_to_zero_modes();
   // A write beyond the file-size limit then fails like any other failed
