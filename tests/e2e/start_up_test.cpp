@@ -2,13 +2,14 @@
 // schedulers, and on an input with one bit changed: closed standard
 // descriptors, a limit on the address space, a damaged header of the mask
 // file. No run is given input, so none goes past the first operator pause
-// and none fills the daily cube.
+// and none fills the daily cube (the limits stop short of it).
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "e2e_run.hpp"
+#include "memory_limit.hpp"
 
 namespace {
 
@@ -155,6 +157,34 @@ TEST_F(StartUp, DamagedMaskHeaderEndsTheRunWithAMessageNamingTheFile) {
     const std::vector<std::string> log = read_lines(dir + "/" + run_log);
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(log[0].starts_with(" nbr obs apres lecture :")) << log[0];
+  }
+}
+
+// Too little memory, wherever the run meets it: one message on standard
+// error and a non-zero status, never an abort. Below the working tables the
+// message names them; further up the netCDF library reports a read that
+// fails (its report and "Stopped"), and the daily cube names itself.
+TEST_F(StartUp, AddressSpaceLimitEndsTheRunWithOneMessage) {
+  if (!address_space_limits_work) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  constexpr std::size_t megabyte = std::size_t{1} << 20;
+  const auto run_limited = [&](std::size_t bytes) {
+    return run_prepared(run_dir("limited"), [bytes] { limit_address_space(bytes); });
+  };
+  const child_result tables = run_limited(300 * megabyte);
+  EXPECT_EQ(tables.status, ENOMEM);
+  EXPECT_EQ(tables.err, "obsmatch: cannot allocate the working tables: Cannot allocate memory\n");
+  EXPECT_EQ(tables.out, "");
+
+  for (std::size_t limit = 100; limit <= 1000; limit += 50) {
+    SCOPED_TRACE(std::to_string(limit) + " MB of address space");
+    const child_result r = run_limited(limit * megabyte);
+    EXPECT_TRUE(r.status == ENOMEM || r.status == 1) << "status " << r.status << ", " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    if (r.err != "Stopped\n") {
+      EXPECT_TRUE(r.err.starts_with("obsmatch: cannot allocate ")) << r.err;
+    } else {
+      EXPECT_NE(r.out.find(" IN ROUTINE "), std::string::npos) << r.out.substr(r.out.size() - 300);
+    }
   }
 }
 
