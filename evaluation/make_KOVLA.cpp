@@ -39,7 +39,7 @@ int main() {
   // A write beyond the file-size limit then fails like any other failed
   // write, and is reported, instead of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
-
+  // Memory for the message and the closers of a run that runs out of it.
   keep_memory_for_stop();
 
   // What the run is doing, named in the one message that ends it when an

@@ -225,7 +225,7 @@ TEST(RunEnd, OutOfMemoryStopWorksWithNoMemoryLeft) {
     stop_out_of_memory("the test's blocks");
   });
   EXPECT_EQ(r.status, ENOMEM);
-  EXPECT_EQ(r.err, "obsmatch: cannot allocate the test's blocks: Cannot allocate memory\n");
+  EXPECT_EQ(r.err, failure_head() + "cannot allocate the test's blocks: Cannot allocate memory\n");
   EXPECT_EQ(r.out, " last record\n");
   EXPECT_EQ(read_file(dir.file("open.dat")), "flushed\n");
 }

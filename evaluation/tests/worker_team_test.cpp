@@ -107,8 +107,8 @@ TEST(WorkerTeam, ThreadThatCannotStartEndsTheRunWithAMessage) {
     std::printf("started\n");
   });
   EXPECT_EQ(r.status, EAGAIN);
-  EXPECT_TRUE(std::regex_match(
-      r.err, std::regex("obsmatch: cannot start worker thread [0-9]+ of 64: Resource temporarily unavailable\n")))
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(failure_head() + "cannot start worker thread [0-9]+ of 64: "
+                                                                  "Resource temporarily unavailable\n")))
       << r.err;
   EXPECT_EQ(r.out, "");
 }
