@@ -26,6 +26,10 @@ bool standard_output_failed = false;
 stop_hook the_stop_hook = nullptr;
 // Set by the program; until then the name it was started under.
 const char* own_program_name = nullptr;
+// Enough for the message, the closers and the allocator's own fallback
+// mapping (1 MB in glibc) when the address space is otherwise spent.
+constexpr std::size_t memory_kept_for_stop = std::size_t{4} << 20;
+void* kept_for_stop = nullptr;
 
 [[noreturn]] void end_process(int status) {
   if (the_stop_hook != nullptr) the_stop_hook(status);
@@ -149,6 +153,18 @@ void stop_input_error(std::string_view what, std::string_view reason, int status
 void stop_platform_error(std::string_view what, int error_number) {
   standard_output_status();
   stop_after_report(report_platform_error(what, error_number));
+}
+
+void keep_memory_for_stop() {
+  if (kept_for_stop == nullptr) kept_for_stop = std::malloc(memory_kept_for_stop);
+}
+
+void stop_out_of_memory(std::string_view what) {
+  std::free(kept_for_stop);
+  kept_for_stop = nullptr;
+  std::string message = "cannot allocate ";
+  message += what;
+  stop_platform_error(message, ENOMEM);
 }
 
 void set_stop_hook(stop_hook hook) { the_stop_hook = hook; }

@@ -24,6 +24,16 @@ inline constexpr int failed_run_status = 1;
 // The same with a reason of the program's own in place of the system error.
 [[noreturn]] void stop_input_error(std::string_view what, std::string_view reason, int status);
 
+// Keeps back a little memory for the stop after a failed allocation, so
+// that its message and the closers can still have what they need however
+// little is left. Called once at start-up; without it the stop goes ahead
+// all the same.
+void keep_memory_for_stop();
+// Ends the run after an allocation failed: the memory kept back is let go,
+// then "cannot allocate " and `what`, with the system's text for ENOMEM, on
+// standard error, every open file closed, and ENOMEM as exit status.
+[[noreturn]] void stop_out_of_memory(std::string_view what);
+
 // Writes a stop text, when not empty, as one line on standard error.
 void write_stop_text(std::string_view stop_text);
 

@@ -84,11 +84,14 @@ void text_file::close() {
 }
 
 int text_file::close_all() {
-  // Copy: closing edits the list. Every file is closed, whatever fails.
-  std::vector<text_file*> files = open_files();
+  // Latest first; every file is closed, whatever fails. Each leaves the
+  // list before it is closed, so nothing is allocated here: this also runs
+  // when memory has run out.
   int status = 0;
-  for (auto it = files.rbegin(); it != files.rend(); ++it) {
-    const int s = (*it)->close_checked();
+  while (!open_files().empty()) {
+    text_file* f = open_files().back();
+    forget(f);
+    const int s = f->close_checked();
     if (status == 0) status = s;
   }
   return status;

@@ -1,9 +1,12 @@
 #include "worker_team.hpp"
 
 #include <algorithm>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "flush_to_zero.hpp"
+#include "run_stop.hpp"
 
 namespace obsmatch {
 
@@ -17,8 +20,20 @@ share share_of(std::size_t n, unsigned worker, unsigned workers, std::size_t gra
 
 worker_team::worker_team(unsigned threads) : size_(std::max(1u, threads)) {
   if (size_ == 1) return;
-  threads_.reserve(size_);
-  for (unsigned w = 0; w < size_; ++w) threads_.emplace_back([this, w] { work_loop(w); });
+  try {
+    threads_.reserve(size_);
+    for (unsigned w = 0; w < size_; ++w) threads_.emplace_back([this, w] { work_loop(w); });
+  } catch (const std::system_error& e) {
+    const std::size_t started = threads_.size();
+    stop_workers();
+    stop_platform_error("cannot start worker thread " + std::to_string(started + 1) + " of " +
+                            std::to_string(size_),
+                        e.code().value());
+  } catch (...) {
+    // Joinable threads must not be destroyed with the vector.
+    stop_workers();
+    throw;
+  }
 }
 
 worker_team::~worker_team() {
@@ -26,10 +41,23 @@ worker_team::~worker_team() {
   {
     std::unique_lock lock(mutex_);
     job_done_.wait(lock, [this] { return busy_ == 0; });
+  }
+  stop_workers();
+}
+
+void worker_team::stop_workers() {
+  {
+    std::lock_guard lock(mutex_);
     closing_ = true;
   }
   job_ready_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void worker_team::wait_for_workers(std::unique_lock<std::mutex>& lock) {
+  job_done_.wait(lock, [this] { return busy_ == 0; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void worker_team::start(job work) {
@@ -39,7 +67,7 @@ void worker_team::start(job work) {
   }
   {
     std::unique_lock lock(mutex_);
-    job_done_.wait(lock, [this] { return busy_ == 0; });
+    wait_for_workers(lock);
     work_ = std::move(work);
     busy_ = size_;
     ++generation_;
@@ -50,7 +78,7 @@ void worker_team::start(job work) {
 void worker_team::wait() {
   if (threads_.empty()) return;
   std::unique_lock lock(mutex_);
-  job_done_.wait(lock, [this] { return busy_ == 0; });
+  wait_for_workers(lock);
 }
 
 void worker_team::work_loop(unsigned worker) {
@@ -67,10 +95,18 @@ void worker_team::work_loop(unsigned worker) {
       work = &work_;
     }
     // work_ is not replaced before every worker has reported this job done.
-    (*work)(worker, size_);
+    // What the job throws goes to the thread that waits for it (an
+    // exception leaving a thread would end the process).
+    std::exception_ptr failed;
+    try {
+      (*work)(worker, size_);
+    } catch (...) {
+      failed = std::current_exception();
+    }
     bool last;
     {
       std::lock_guard lock(mutex_);
+      if (failed && !failure_) failure_ = failed;
       last = --busy_ == 0;
     }
     if (last) job_done_.notify_all();

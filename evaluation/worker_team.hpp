@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,10 @@ public:
   // A job gets the worker's number (0 to size() - 1) and the team size.
   using job = std::function<void(unsigned worker, unsigned workers)>;
 
+  // A thread that cannot be started ends the run with a message and the
+  // system's error number as exit status, after the workers already
+  // started have been stopped; memory for the team that cannot be had
+  // throws std::bad_alloc, as any allocation does.
   explicit worker_team(unsigned threads = default_thread_count());
   // Waits for the job in hand, then stops and joins the workers.
   ~worker_team();
@@ -48,7 +53,9 @@ public:
   // runs it here and returns when it is done. At most one job is in hand:
   // call wait() before the next start().
   void start(job work);
-  // Returns when every worker has finished the job in hand.
+  // Returns when every worker has finished the job in hand. An exception
+  // that the job threw on a worker (the first one, if several did) is
+  // thrown again here, on the calling thread.
   void wait();
   // start() and wait().
   void run(job work) {
@@ -58,6 +65,11 @@ public:
 
 private:
   void work_loop(unsigned worker);
+  // Waits with `lock` held until no worker is busy, then throws what the
+  // last job threw, if anything.
+  void wait_for_workers(std::unique_lock<std::mutex>& lock);
+  // Stops and joins the workers; nothing may be in hand.
+  void stop_workers();
 
   unsigned size_;
   std::mutex mutex_;
@@ -67,6 +79,7 @@ private:
   unsigned long long generation_ = 0;  // jobs started so far
   unsigned busy_ = 0;                  // workers still on the job in hand
   bool closing_ = false;
+  std::exception_ptr failure_;         // what a worker's job threw
   std::vector<std::thread> threads_;
 };
 

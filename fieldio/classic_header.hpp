@@ -1,10 +1,16 @@
-// The length that the header of a classic-format netCDF file (CDF-1, CDF-2
-// or CDF-5) declares for the file.
+// The header of a classic-format netCDF file (CDF-1, CDF-2 or CDF-5),
+// checked before netCDF reads it, and the length it declares for the file.
 //
-// netCDF reads a classic file whose data ends early as zeros, without an
-// error. Comparing the file's length with what its header declares finds
-// such a file before any of its values is used. The header is parsed here
-// from the file itself, because the netCDF library does not expose the
+// netCDF trusts a classic header: it allocates from the counts and lengths
+// it finds there and walks past its buffers when they are absurd (one bit
+// flipped in a count makes it crash or ask for gigabytes). It also reads a
+// file whose data ends early as zeros, without an error. So the header is
+// checked here before the file is handed to netCDF: every count, name
+// length and attribute length is held against the rest of the file as it
+// is read, and the dimension lengths and data offsets count in the length
+// that the header declares for the file, which the caller compares with
+// the file's own (a dimension that no variable uses does netCDF no harm).
+// The header is parsed here because the netCDF library does not expose the
 // offsets at which the variables begin.
 //
 // Layout of the header (all numbers big-endian): "CDF" and the version byte
@@ -13,9 +19,15 @@
 // CDF-2 and 8 bytes in CDF-5; a variable's begin offset is 4 bytes in CDF-1
 // and 8 bytes in CDF-2 and CDF-5. Names and attribute values are padded to
 // a multiple of 4 bytes.
+//
+// The parser reads the header front to back and reads nothing beyond the
+// file's own bytes. It allocates nothing from a declared count: the only
+// table it keeps, the dimension lengths, grows by one 8-byte entry for each
+// dimension actually read, and each takes at least 8 bytes of the header.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace fieldio {
@@ -41,17 +53,34 @@ struct classic_layout {
   std::uint64_t declared_length() const;
 };
 
-// The header of the file at `path`, with the file's own length.
+// The header of a file, with the file's own length.
 struct classic_header {
+  // The file begins with "CDF", the mark of the classic formats; the
+  // fields below say nothing about a file that does not.
+  bool classic = false;
   bool ok = false;
-  std::string problem;           // why the header cannot be used, when !ok
+  // Why the header cannot be used, when !ok: one record, or two when the
+  // second is not empty (each fits a message record).
+  std::string problem;
+  std::string problem_more;
   std::uint64_t file_length = 0;
   classic_layout layout;
+
+  // The header is sound and the file holds at least what it declares.
+  bool complete() const { return ok && file_length >= layout.declared_length(); }
 };
 
-// Reads and parses the header of a classic-format file. Never ends the run:
-// a file that cannot be read, is not of a classic format, or whose header
-// is cut short or contradicts itself gives ok = false and the reason.
+// Parses the header of a file held in memory whole: `file` is every byte
+// of it. Never ends the run: a file that does not begin with "CDF" gives
+// classic = false; a header that is cut short, contradicts itself or
+// declares more than the file can hold gives ok = false and the reason.
+classic_header parse_classic_header(std::span<const unsigned char> file);
+
+// The same for the file at `path`, which is read through a small window
+// (only the header's own bytes, never the data). A file that cannot be
+// opened, is not a regular file or does not begin with "CDF" gives
+// classic = false: netCDF decides what it is. A read that fails after the
+// "CDF" gives ok = false and the system's reason.
 classic_header read_classic_header(const std::string& path);
 
 }  // namespace fieldio

@@ -32,30 +32,26 @@ void untrack_dataset(int ncid) {
 
 namespace {
 
-// A classic-format file must be as long as its header declares: netCDF
-// would read a missing end as zeros. A short or unreadable file is
-// reported as a failed open is, with the lengths in place of the netCDF
-// message. netCDF-4 files need no check (HDF5 refuses a truncated one).
-void require_complete_file(const padded_text& FILEnam, const std::string& path, int ncid, const char* routine) {
-  int format = 0;
-  if (nc_inq_format_extended(ncid, &format, nullptr) != NC_NOERR || format != NC_FORMATX_NC3) return;
+// A classic-format file is checked before netCDF reads it: netCDF trusts
+// its header's counts and lengths (a damaged one makes it crash or allocate
+// gigabytes), and it would read a missing end of the data as zeros. A file
+// that cannot be used is reported as a failed open is, with the reason in
+// place of the netCDF message, and netCDF never sees it. Other formats go
+// to netCDF unchecked (HDF5 refuses a truncated netCDF-4 file itself).
+void require_sound_classic_file(const padded_text& FILEnam, const std::string& path, const char* routine) {
   const classic_header h = read_classic_header(path);
-  // Two records, so that the lengths are not split across the lines of one.
-  std::string problem;
-  if (!h.ok)
-    problem = "  " + h.problem;
-  else if (h.file_length < h.layout.declared_length())
-    problem = "  " + std::to_string(h.file_length) + " bytes, its header declares " +
-              std::to_string(h.layout.declared_length()) + " bytes";
-  else
-    return;
-  // Closed without writing anything: a file open for writing would
-  // otherwise be padded to its declared length.
-  nc_abort(ncid);
+  if (!h.classic || h.complete()) return;
   message({"Error opening file: ", FILEnam.view()});
   message({"IN ROUTINE ", routine});
   message({"File ", path, h.ok ? " is truncated:" : " cannot be used:"});
-  message({problem});
+  // Records of their own, so that no number is split across two lines.
+  if (!h.ok) {
+    message({"  ", h.problem});
+    if (!h.problem_more.empty()) message({"  ", h.problem_more});
+  } else {
+    message({"  ", std::to_string(h.file_length), " bytes, its header declares ",
+             std::to_string(h.layout.declared_length()), " bytes"});
+  }
   stop_run("Stopped");
 }
 
@@ -65,12 +61,12 @@ int open_named_dataset(const padded_text& FILEnam, int mode, const char* routine
   first_call_reset();
   int ncid = 0;
   const std::string path(FILEnam.trimmed());
+  require_sound_classic_file(FILEnam, path, routine);
   const int status = nc_open(path.c_str(), mode, &ncid);
   if (status != NC_NOERR) {
     message({"Error opening file: ", FILEnam.view()});
     handle_err(routine, status);
   }
-  require_complete_file(FILEnam, path, ncid, routine);
   track_dataset(ncid);
   return ncid;
 }

@@ -10,9 +10,11 @@ namespace fieldio {
 // The library's open of a file by name: the first-call reset, then nc_open
 // of the name without its trailing blanks in `mode`; the dataset is tracked.
 // A failed open writes "Error opening file: " with the name as passed and
-// ends the run with the netCDF report for `routine`. So does a file of a
-// classic format that is shorter than its header declares, or whose header
-// cannot be parsed, with that reason in place of the netCDF message.
+// ends the run with the netCDF report for `routine`. A file that begins
+// with "CDF" is checked first (classic_header.hpp): one whose header cannot
+// be used or that is shorter than its header declares ends the run the
+// same way, with that reason in place of the netCDF message, before netCDF
+// reads it (status 1; a file opened for writing is left as it was).
 int open_named_dataset(const padded_text& FILEnam, int mode, const char* routine);
 
 void track_dataset(int ncid);

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 
 #include "child_process.hpp"
 #include "freeform_record.hpp"
+#include "memory_limit.hpp"
 #include "netcdf_fixture.hpp"
 #include "run_stop.hpp"
 #include "text_file.hpp"
@@ -194,6 +196,38 @@ TEST(RunEnd, AFailedCloseStillClosesTheOtherFiles) {
   EXPECT_EQ(r.out, " last record\n");
   EXPECT_EQ(read_file(dir.file("before.dat")), "before\n");
   EXPECT_EQ(read_file(dir.file("after.dat")), "after\n");
+}
+
+// Memory spent to the last byte: the stop still writes its one message,
+// closes the files and ends with ENOMEM, on the memory kept back for it.
+TEST(RunEnd, OutOfMemoryStopWorksWithNoMemoryLeft) {
+  if (!address_space_limits_work) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  scratch_dir dir;
+  const child_result r = run_in_child([&] {
+    keep_memory_for_stop();
+    auto* f = new text_file(dir.file("open.dat"), text_file::disposition::replace);
+    f->write_line("flushed");
+    write_record(freeform_record() << "last record");
+    limit_address_space(mapped_bytes());
+    // Blocks of smaller and smaller sizes until not even the least is left;
+    // every block holds the one before, so that nothing else allocates.
+    void* last = nullptr;
+    for (std::size_t size : {65536, 4096, 256, 32, 8}) {
+      try {
+        for (;;) {
+          void* block = ::operator new(size);
+          *static_cast<void**>(block) = last;
+          last = block;
+        }
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    stop_out_of_memory("the test's blocks");
+  });
+  EXPECT_EQ(r.status, ENOMEM);
+  EXPECT_EQ(r.err, failure_head() + "cannot allocate the test's blocks: Cannot allocate memory\n");
+  EXPECT_EQ(r.out, " last record\n");
+  EXPECT_EQ(read_file(dir.file("open.dat")), "flushed\n");
 }
 
 TEST(RunEnd, StopHookTakesOverTheEndOfTheProcess) {

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <regex>
+#include <stdexcept>
 #include <vector>
 
+#include "child_process.hpp"
+#include "memory_limit.hpp"
 #include "worker_team.hpp"
 
 namespace obsmatch {
@@ -70,6 +76,41 @@ TEST(WorkerTeam, WorkersFlushDenormalsToZero) {
     results[2 * worker + 1] = std::bit_cast<std::uint32_t>(as_zero);
   });
   for (std::size_t k = 0; k < results.size(); ++k) EXPECT_EQ(results[k], 0u) << k;
+}
+
+// What a job throws on a worker (a failed allocation, say) comes out of
+// wait() on the calling thread, the first exception only; the team goes on
+// with the next job.
+TEST(WorkerTeam, ExceptionOfAJobIsThrownByWait) {
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    worker_team team(threads);
+    EXPECT_THROW(team.run([](unsigned worker, unsigned) {
+      if (worker == 0) throw std::bad_alloc();
+    }), std::bad_alloc);
+    EXPECT_THROW(team.run([](unsigned, unsigned) { throw std::runtime_error("every worker"); }), std::runtime_error);
+    std::atomic<unsigned> ran{0};
+    team.run([&](unsigned, unsigned) { ++ran; });
+    EXPECT_EQ(ran, threads);
+  }
+}
+
+// A thread that cannot be started (no address space left for its stack)
+// ends the run with one message and the system's error number, after the
+// threads already started have been stopped. (The stacks of threads that
+// ended before the fork may serve a few threads first.)
+TEST(WorkerTeam, ThreadThatCannotStartEndsTheRunWithAMessage) {
+  if (!address_space_limits_work) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  const child_result r = run_in_child([] {
+    limit_address_space(mapped_bytes() + (std::size_t{1} << 20));
+    worker_team team(64);
+    std::printf("started\n");
+  });
+  EXPECT_EQ(r.status, EAGAIN);
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(failure_head() + "cannot start worker thread [0-9]+ of 64: "
+                                                                  "Resource temporarily unavailable\n")))
+      << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

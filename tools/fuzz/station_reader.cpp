@@ -5,7 +5,8 @@
 // does. Each input runs in a scratch directory (removed at the end), the
 // fuzzer's own paths keep the directory it was started in.
 //
-// Run: fuzz_station_reader -runs=100000 tools/fuzz/corpus (see .ci/run).
+// Run: fuzz_station_reader -runs=100000 tools/fuzz/corpus/station_reader
+// (see scripts/fuzz).
 #include <unistd.h>
 
 #include <cstdint>
