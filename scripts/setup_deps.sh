@@ -12,7 +12,7 @@ command -v ncdump >/dev/null 2>&1 || need+=(netcdf-bin)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
-# The fuzz target of the station reader: clang, and its libFuzzer runtime
+# The fuzz targets and the sanitizer pass: clang, and its libFuzzer runtime
 # (libclang-rt-dev follows Debian's default clang), checked by linking a
 # fuzz target.
 fuzzer_links() {

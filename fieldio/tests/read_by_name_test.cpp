@@ -160,12 +160,16 @@ TEST_F(ReadByName, FirstOpenSetsTheDefaultsLaterOnesKeepTheSettings) {
 // when there is no current file (it never names the empty record).
 TEST_F(ReadByName, MissingOrBlankNameStopsWithTheOpenReport) {
   int unused;
-  const std::pair<padded_text, int> cases[] = {{name("missing.nc", 50), ENOENT},
-                                               {padded_text(10, ""), nc_open("", NC_NOWRITE, &unused)}};
-  for (const auto& [n, status] : cases) {
-    const child_result r = run_in_child([&] { read2d(n); });
-    EXPECT_EQ(r.out, text_records({"Error opening file: " + std::string(n.view())}) +
-                         nc_failure_records("KZropen", status));
+  struct open_case {
+    padded_text file;
+    int status;
+  };
+  const open_case cases[] = {{name("missing.nc", 50), ENOENT},
+                             {padded_text(10, ""), nc_open("", NC_NOWRITE, &unused)}};
+  for (const open_case& c : cases) {
+    const child_result r = run_in_child([&] { read2d(c.file); });
+    EXPECT_EQ(r.out, text_records({"Error opening file: " + std::string(c.file.view())}) +
+                         nc_failure_records("KZropen", c.status));
     EXPECT_EQ(r.err, "Stopped\n");
     EXPECT_EQ(r.status, 1);
   }
