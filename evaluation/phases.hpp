@@ -43,7 +43,7 @@ void stat_grid_def(obsmatch_tables& t);
 // reads:  mf.fnammsk and its "LON", "LAT", "SOL", "SH", "ICE", "XX", "YY";
 //         extents.model_ni, extents.model_nj; st.nb_aws, a_lon, a_lat,
 //         a_name.
-// writes: mg (all but m_day); mf.mx_tmp, my_tmp, xx, yy, a_xx, a_yy;
+// writes: mg; mf.mx_tmp, my_tmp, xx, yy, a_xx, a_yy;
 //         st.a_mod (cleared), i_pix, j_pix, d_pix; standard output (a failed
 //         search ends the run).
 void model_grid_step(obsmatch_tables& t);
