@@ -1,8 +1,8 @@
 // The phases of a run, in the order of the run sequence (make_KOVLA.cpp).
 // Each declaration says what its phase reads and writes: sub-tables and
 // fields of obsmatch_tables (tables.hpp), files in the current directory
-// (input_files.hpp; output names with dom "h") and standard output. A phase
-// given only some sub-tables touches nothing else.
+// (input_files.hpp; output_files.hpp, the names here with dom "h") and
+// standard output. A phase given only some sub-tables touches nothing else.
 #pragma once
 
 #include "tables.hpp"
