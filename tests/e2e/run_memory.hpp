@@ -9,10 +9,11 @@
 namespace e2e {
 
 // Peak resident set of a whole run on the generator's default inputs, the
-// daily cube and the working tables: "Maximum resident set size" of
-// /usr/bin/time -v, in KiB, times 1024 (about 8.6 GB). Measure it again when
-// a table is added or removed.
-inline constexpr long long run_peak_bytes = 8'389'720LL * 1024;
+// daily cube and the working tables: the largest "Maximum resident set size"
+// of /usr/bin/time -v over four runs, in KiB, times 1024 (about 8.6 GB; the
+// runs differed by 132 KiB). Measure it again when a table is added or
+// removed.
+inline constexpr long long run_peak_bytes = 8'389'724LL * 1024;
 
 // Available memory below which a full-size suite does not start: the peak
 // and a twentieth more, for the runs' differences in station count and for
