@@ -14,7 +14,8 @@
 // Storage of the fields: zero-filled by calloc, whose large blocks are fresh
 // zero pages from the system, and elements left as they are on creation.
 // A field of zeros then costs no pass over its memory until it is used,
-// which matters for the run's 660 MB of tables.
+// which matters for tables as large as the run's (the two Bedmap2 grids
+// above all).
 template <class T>
 struct zero_page_allocator {
   using value_type = T;

@@ -62,6 +62,7 @@ private:
   float k2_;
 };
 
+// Kept for the program's interface; the run does not call it.
 // The same projection for any meridian: MERIDIAN = 90 gives the reader's
 // projection up to single-precision rounding.
 inline void stereosouth_inverse(float LON_DEG, float LAT_DEG, float MERIDIAN, float& X_KM, float& Y_KM) {

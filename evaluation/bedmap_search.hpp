@@ -36,9 +36,11 @@ std::optional<bedmap_pixel> bedmap2_search(const bedmap_grids& bm, float x_km, f
 // Bedmap2 pixel, so that it never reads as 1 (the shelf class).
 int ice_class(float mask);
 
+// Kept for the program's interface; the run does not call it.
 // b_sh at the pixel the search finds for (X_KM, Y_KM); -9999 (missing) when
 // the position lies off the grid.
 void research_sh(const bedmap_grids& bm, float X_KM, float Y_KM, float& SH_OUT);
+// Kept for the program's interface; the run does not call it.
 // b_mask at the pixel the search finds, 0 replaced by -1, kept as a real;
 // 0 when the position lies off the grid.
 void research_shelf(const bedmap_grids& bm, float X_KM, float Y_KM, float& CLASS_OUT);

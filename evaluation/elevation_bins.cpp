@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "output_files.hpp"
-
 namespace obsmatch {
 
 std::optional<elevation_bin> bin_of(bool shelf, float e) {
@@ -21,7 +19,7 @@ std::optional<elevation_bin> bin_of(bool shelf, float e) {
 elevation_bin_files create_bin_files(std::string_view prefix, const padded_text& dom) {
   elevation_bin_files files;
   for (int b = 0; b < elevation_bin_count; ++b)
-    files[b] = std::make_unique<text_file>(output_file_name(prefix, dom, elevation_bin_endings[b]),
+    files[b] = std::make_unique<text_file>(output_file_name(prefix, dom, output_files::bin_endings[b]),
                                            text_file::disposition::replace);
   return files;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "output_files.hpp"
 #include "padded_text.hpp"
 #include "text_file.hpp"
 
@@ -16,10 +17,7 @@ namespace obsmatch {
 
 enum class elevation_bin { shelf, below_1200, below_2200, below_2800, below_3400, top };
 inline constexpr int elevation_bin_count = 6;
-
-// File name endings, in bin order.
-inline constexpr std::array<std::string_view, elevation_bin_count> elevation_bin_endings{
-    "shelf.dat", "1200.dat", "2200.dat", "2800.dat", "3400.dat", "top.dat"};
+static_assert(output_files::bin_endings.size() == elevation_bin_count, "one file name ending per bin");
 
 // Bounds between the elevation bins (m): bound k is the exclusive upper
 // bound of elevation bin k and the inclusive lower bound of bin k + 1.
@@ -29,7 +27,8 @@ inline constexpr std::array<float, 4> elevation_bounds_m{1200.0f, 2200.0f, 2800.
 // its elevation; no bin for an elevation that is not a number.
 std::optional<elevation_bin> bin_of(bool shelf, float elevation_m);
 
-// The six bin files prefix + dom + ending, created (replacing) in bin order.
+// The six bin files prefix + dom + the bins' endings (output_files.hpp),
+// created (replacing) in bin order.
 using elevation_bin_files = std::array<std::unique_ptr<text_file>, elevation_bin_count>;
 elevation_bin_files create_bin_files(std::string_view prefix, const padded_text& dom);
 

@@ -1,12 +1,15 @@
 // The first selection of the stations: a station stays when a candidate
 // pixel of the mask grid lies within 20 km of it.
 
+#include "mask_selection.hpp"
+
 #include "angles.hpp"
 #include "freeform_record.hpp"
-#include "grid_steps.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
+#include "station_rules.hpp"
+#include "station_search.hpp"
 
 namespace obsmatch {
 
@@ -60,16 +63,15 @@ void derive_mask_grid(mask_grid& mk) {
   for (float& v : mk.m_lat_10km.span()) v = to_radians(v);
 }
 
-void search_mask_grid(obsmatch_tables& t, search_path path) {
-  const nearest_search full(mask_search_grid(t.mk), path);
-  for (int s = 1; s <= t.st.nb_aws; ++s) {
-    t.st.d_pix(1, s) = start_distance_km;
-    find_neighbour(full, t.st, 1, s);
+void search_mask_grid(station_table& st, const mask_grid& mk, search_path path) {
+  const nearest_search full(mask_search_grid(mk), path);
+  for (int s = 1; s <= st.nb_aws; ++s) {
+    st.d_pix(1, s) = start_distance_km;
+    find_neighbour(full, st, 1, s);
   }
 }
 
-void keep_selected_stations(obsmatch_tables& t) {
-  station_table& st = t.st;
+void keep_selected_stations(station_table& st, text_file* run_log) {
   int kept = 0;
   for (int k = 1; k <= st.nb_aws; ++k) {
     // Strictly closer: a station at exactly 20 km, without a pixel (5000)
@@ -82,7 +84,7 @@ void keep_selected_stations(obsmatch_tables& t) {
   freeform_record count;
   count << "nb_aws apres selec" << st.nb_aws;
   write_record(count);
-  if (t.files.run_log) write_record(*t.files.run_log, count);
+  if (run_log) write_record(*run_log, count);
 }
 
 void nearste_pixel_10km(obsmatch_tables& t, int n, int s) {
@@ -92,8 +94,8 @@ void nearste_pixel_10km(obsmatch_tables& t, int n, int s) {
 void select_on_mask_grid(obsmatch_tables& t) {
   read_mask_grid(t);
   derive_mask_grid(t.mk);
-  search_mask_grid(t, search_path::fast);
-  keep_selected_stations(t);
+  search_mask_grid(t.st, t.mk, search_path::fast);
+  keep_selected_stations(t.st, t.files.run_log.get());
 }
 
 }  // namespace obsmatch

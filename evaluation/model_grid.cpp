@@ -2,16 +2,18 @@
 // station's four nearest model pixels, which later carry the model's daily
 // values to the station.
 
+#include "model_grid.hpp"
+
 #include <algorithm>
 
 #include "angles.hpp"
 #include "extrapol.hpp"
 #include "freeform_record.hpp"
-#include "grid_steps.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
 #include "run_stop.hpp"
+#include "station_search.hpp"
 
 namespace obsmatch {
 
@@ -36,8 +38,7 @@ void read_model_grid(obsmatch_tables& t) {
 
 search_grid model_search_grid(const model_grid& mg) { return {mg.m_lon, mg.m_lat, mg.m_sol, mg.m_msk}; }
 
-void derive_model_grid(obsmatch_tables& t) {
-  model_grid& mg = t.mg;
+void derive_model_grid(model_grid& mg, main_fields& mf) {
   for (float& v : mg.m_sh.span()) v /= sh_divisor;
   for (int y = 1; y <= mg.m_lon.nj(); ++y) {
     for (int x = 1; x <= mg.m_lon.ni(); ++x) {
@@ -45,26 +46,25 @@ void derive_model_grid(obsmatch_tables& t) {
       if (mg.m_ice(x, y) >= ice_reset_threshold) mg.m_ice(x, y) = 0.0f;
       // A NaN stays in m_ice and gives no ice.
       mg.m_msk(x, y) = mg.m_ice(x, y) >= ice_mask_threshold ? 1.0f : 0.0f;
-      t.mf.xx(x, y) = t.mf.mx_tmp[static_cast<std::size_t>(x - 1)];
-      t.mf.yy(x, y) = t.mf.my_tmp[static_cast<std::size_t>(y - 1)];
+      mf.xx(x, y) = mf.mx_tmp[static_cast<std::size_t>(x - 1)];
+      mf.yy(x, y) = mf.my_tmp[static_cast<std::size_t>(y - 1)];
     }
   }
   for (float& v : mg.m_lon.span()) v = to_radians(v);
   for (float& v : mg.m_lat.span()) v = to_radians(v);
 }
 
-void search_model_grid(obsmatch_tables& t, search_path path) {
-  station_table& st = t.st;
+void search_model_grid(station_table& st, const model_grid& mg, search_path path) {
   std::fill(st.a_mod.all().begin(), st.a_mod.all().end(), 0.0f);
   st.i_pix.fill(0);
   st.j_pix.fill(0);
   st.d_pix.fill(0.0f);
-  const nearest_search full(model_search_grid(t.mg), path);
+  const nearest_search full(model_search_grid(mg), path);
   for (int s = 1; s <= st.nb_aws; ++s) {
     for (int n = 1; n <= neighbours; ++n) {
       st.d_pix(n, s) = start_distance_km;
       find_neighbour(full, st, n, s);
-      if (!inside_grid(st.i_pix(n, s), st.j_pix(n, s), t.extents.model_ni, t.extents.model_nj)) {
+      if (!inside_grid(full.grid(), st.i_pix(n, s), st.j_pix(n, s))) {
         write_record(freeform_record() << st.a_name(s) << st.d_pix(n, s) << st.i_pix(n, s) << st.j_pix(n, s));
         stop_run();
       }
@@ -79,8 +79,8 @@ void nearste_pixel(obsmatch_tables& t, int n, int s) {
 void model_grid_step(obsmatch_tables& t) {
   write_record(freeform_record() << t.mf.fnammsk.trimmed());
   read_model_grid(t);
-  derive_model_grid(t);
-  search_model_grid(t, search_path::fast);
+  derive_model_grid(t.mg, t.mf);
+  search_model_grid(t.st, t.mg, search_path::fast);
   extrapol(t.st, t.mf.xx, t.mf.a_xx);
   extrapol(t.st, t.mf.yy, t.mf.a_yy);
 }

@@ -1,8 +1,8 @@
 // The phases of a run, in the order of the run sequence (make_KOVLA.cpp).
 // Each declaration says what its phase reads and writes: sub-tables and
 // fields of obsmatch_tables (tables.hpp), files in the current directory
-// (input_files.hpp; output names with dom "h") and standard output. A phase
-// given only some sub-tables touches nothing else.
+// (input_files.hpp; output_files.hpp, the names here with dom "h") and
+// standard output. A phase given only some sub-tables touches nothing else.
 #pragma once
 
 #include "tables.hpp"
@@ -43,7 +43,7 @@ void stat_grid_def(obsmatch_tables& t);
 // reads:  mf.fnammsk and its "LON", "LAT", "SOL", "SH", "ICE", "XX", "YY";
 //         extents.model_ni, extents.model_nj; st.nb_aws, a_lon, a_lat,
 //         a_name.
-// writes: mg (all but m_day); mf.mx_tmp, my_tmp, xx, yy, a_xx, a_yy;
+// writes: mg; mf.mx_tmp, my_tmp, xx, yy, a_xx, a_yy;
 //         st.a_mod (cleared), i_pix, j_pix, d_pix; standard output (a failed
 //         search ends the run).
 void model_grid_step(obsmatch_tables& t);

@@ -30,9 +30,10 @@ void write_pixel_files(obsmatch_tables& t) {
   const field_2d& s_flag = t.mf.s_flag;
   const padded_text& dom = t.mf.dom;
 
-  text_file pixel_file(output_file_name("QALdata_", dom, ".dat3"), text_file::disposition::replace);
-  auto bias_pairs = std::make_unique<text_file>(output_file_name("QALbias_", dom, "2.dat"), text_file::disposition::replace);
-  elevation_bin_files bins = create_bin_files("Pixbin_", dom);
+  text_file pixel_file(output_file_name(output_files::pixel_list, dom), text_file::disposition::replace);
+  auto bias_pairs =
+      std::make_unique<text_file>(output_file_name(output_files::bias_pairs, dom), text_file::disposition::replace);
+  elevation_bin_files bins = create_bin_files(output_files::pixel_bins_prefix, dom);
 
   t.npix = 0;
   // The records follow r, then c: the second index runs fastest here.
@@ -69,8 +70,8 @@ void write_pixel_files(obsmatch_tables& t) {
     t.files.run_log.reset();
   }
 
-  write_grid_file(output_file_name("bias_", dom, ".dat"), sg.s_bias);
-  write_grid_file(output_file_name("nbobs_", dom, ".dat"), sg.s_nobs);
+  write_grid_file(output_file_name(output_files::bias_grid, dom), sg.s_bias);
+  write_grid_file(output_file_name(output_files::count_grid, dom), sg.s_nobs);
 }
 
 }  // namespace obsmatch

@@ -13,6 +13,7 @@
 #include "input_files.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
+#include "output_files.hpp"
 #include "phases.hpp"
 #include "run_stop.hpp"
 #include "text_file.hpp"
@@ -20,8 +21,6 @@
 namespace obsmatch {
 
 namespace {
-
-const char* const run_log_name = "nbsta.dat";
 
 // Start and end month given as negative numbers stand for the whole year.
 constexpr int first_month = 1;
@@ -69,7 +68,7 @@ int period_end_day(int yr, int mm) {
 }
 
 void open_run_log(obsmatch_tables& t) {
-  t.files.run_log = std::make_unique<text_file>(run_log_name, text_file::disposition::replace);
+  t.files.run_log = std::make_unique<text_file>(output_files::run_log, text_file::disposition::replace);
 }
 
 void load_bedmap2(obsmatch_tables& t) {

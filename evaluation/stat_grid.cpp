@@ -1,13 +1,15 @@
 // The statistics grid: the mask file's grid on which stations are
 // aggregated per pixel, and each station's nearest pixel on it.
 
+#include "stat_grid.hpp"
+
 #include "angles.hpp"
 #include "freeform_record.hpp"
-#include "grid_steps.hpp"
 #include "input_shape.hpp"
 #include "libKZ_fast.hpp"
 #include "phases.hpp"
 #include "run_stop.hpp"
+#include "station_search.hpp"
 
 namespace obsmatch {
 
@@ -36,13 +38,12 @@ void derive_stat_grid(stat_grid& sg) {
   for (float& v : sg.s_lat.span()) v = to_radians(v);
 }
 
-void search_stat_grid(obsmatch_tables& t, search_path path) {
-  station_table& st = t.st;
-  const nearest_search full(stat_search_grid(t.sg), path);
+void search_stat_grid(station_table& st, const stat_grid& sg, search_path path) {
+  const nearest_search full(stat_search_grid(sg), path);
   for (int s = 1; s <= st.nb_aws; ++s) {
     st.d_stat(s) = start_distance_km;
     full.find(position_of(st, s), stat_slot(st, s));
-    if (!inside_grid(st.i_stat(s), st.j_stat(s), t.extents.mask_ni, t.extents.mask_nj)) {
+    if (!inside_grid(full.grid(), st.i_stat(s), st.j_stat(s))) {
       write_record(freeform_record() << "error stat grid");
       write_record(freeform_record() << st.a_name(s) << st.d_stat(s) << st.i_stat(s) << st.j_stat(s));
       stop_run();
@@ -59,7 +60,7 @@ void stat_grid_def(obsmatch_tables& t) {
   write_record(freeform_record() << t.sg.fnamstat.trimmed());
   read_stat_grid(t);
   derive_stat_grid(t.sg);
-  search_stat_grid(t, search_path::fast);
+  search_stat_grid(t.st, t.sg, search_path::fast);
 }
 
 }  // namespace obsmatch

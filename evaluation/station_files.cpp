@@ -30,21 +30,21 @@ void write_station_files(obsmatch_tables& t) {
   field_2d& s_flag = t.mf.s_flag;
   const int n = st.nb_aws;
 
-  write_station_list(output_file_name("QALdata_", mf.dom, ".dat1"), n, [&](int i) {
+  write_station_list(output_file_name(output_files::name_list, mf.dom), n, [&](int i) {
     return render_fixed<layout::name_list>(st.a_name(i).trimmed());
   });
-  write_station_list(output_file_name("QALdata_", mf.dom, ".dat2"), n, [&](int i) {
+  write_station_list(output_file_name(output_files::pair_list, mf.dom), n, [&](int i) {
     return render_fixed<layout::pair_list>(i, st.a_obs(i), st.a_mod(i), 1.0f);
   });
   // A label command of the plotting tool at the station's model-grid position.
-  write_station_list(output_file_name("QALdata_", mf.dom, ".jnl"), n, [&](int i) {
+  write_station_list(output_file_name(output_files::journal, mf.dom), n, [&](int i) {
     return render_fixed<layout::journal>(truncated_for_column(mf.a_xx(i)), truncated_for_column(mf.a_yy(i)), -1.0f,
                                          0.0f, 0.1f);
   });
 
   for (field_2d* f : {&sg.s_nobs, &sg.s_bias, &sg.s_mod, &sg.s_obs, &s_flag, &sg.s_sh}) f->fill(0.0f);
 
-  elevation_bin_files bins = create_bin_files("Obsbin_", mf.dom);
+  elevation_bin_files bins = create_bin_files(output_files::station_bins_prefix, mf.dom);
   for (int i = 1; i <= n; ++i) {
     const int r = st.i_stat(i);
     const int c = st.j_stat(i);

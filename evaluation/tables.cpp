@@ -11,8 +11,7 @@ station_table::station_table(int capacity)
       d_stat(capacity, 0.0f), i_stat(capacity, 0), j_stat(capacity, 0), shelf_flag(capacity, 0) {}
 
 model_grid::model_grid(int ni, int nj)
-    : m_lon(ni, nj), m_lat(ni, nj), m_sh(ni, nj), m_sol(ni, nj), m_ice(ni, nj), m_day(ni, nj, day_planes),
-      m_msk(ni, nj) {}
+    : m_lon(ni, nj), m_lat(ni, nj), m_sh(ni, nj), m_sol(ni, nj), m_ice(ni, nj), m_msk(ni, nj) {}
 
 mask_grid::mask_grid(int ni, int nj)
     : m_glm_10km(ni, nj), m_lon_10km(ni, nj), m_lat_10km(ni, nj), m_glm2_10km(ni, nj), m_msk_10km(ni, nj) {}

@@ -151,7 +151,6 @@ struct model_grid {
   field_2d m_sh;   // "SH" / 10
   field_2d m_sol;
   field_2d m_ice;  // "ICE", values >= 101 set to 0
-  field_3d m_day;  // 366 day planes of the year being filled
   field_2d m_msk;  // 1 where m_ice >= 30
 };
 

@@ -11,7 +11,6 @@
 #include "angles.hpp"
 #include "grid_search.hpp"
 #include "grid_fixture.hpp"
-#include "grid_steps.hpp"
 
 namespace obsmatch {
 namespace {

@@ -13,7 +13,6 @@
 #include "angles.hpp"
 #include "distance.hpp"
 #include "grid_fixture.hpp"
-#include "grid_steps.hpp"
 #include "polar_grids.hpp"
 
 namespace obsmatch {

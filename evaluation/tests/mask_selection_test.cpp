@@ -14,9 +14,9 @@
 #include "child_process.hpp"
 #include "distance.hpp"
 #include "grid_fixture.hpp"
-#include "output_files_support.hpp"
-#include "grid_steps.hpp"
+#include "mask_selection.hpp"
 #include "netcdf_fixture.hpp"
+#include "output_files_support.hpp"
 #include "phases.hpp"
 #include "text_file.hpp"
 
@@ -151,12 +151,12 @@ TEST(MaskSelection, StrictlyCloserThanTwentyKilometres) {
     }
     t.mk.m_glm_10km(n, 1) = 0.0f;  // the last pixel is no candidate
     t.st.nb_aws = n;
-    search_mask_grid(t, path);
+    search_mask_grid(t.st, t.mk, path);
     EXPECT_EQ(t.st.d_pix(1, 1), 20.0f);
     EXPECT_LT(t.st.d_pix(1, 2), 20.0f);
     EXPECT_GT(t.st.d_pix(1, 2), 19.98f);
     ::testing::internal::CaptureStdout();
-    keep_selected_stations(t);
+    keep_selected_stations(t.st, t.files.run_log.get());
     ::testing::internal::GetCapturedStdout();
     std::vector<std::string> kept;
     for (int k = 1; k <= t.st.nb_aws; ++k) kept.emplace_back(t.st.a_name(k).trimmed());
@@ -202,7 +202,7 @@ TEST(MaskSelection, CompactionKeepsOrderAndWritesEveryIndexAfterTheSearch) {
   t.files.run_log = std::make_unique<text_file>(dir.file("nbsta.dat"), text_file::disposition::replace);
 
   ::testing::internal::CaptureStdout();
-  keep_selected_stations(t);
+  keep_selected_stations(t.st, t.files.run_log.get());
   const std::string out = ::testing::internal::GetCapturedStdout();
   t.files.run_log->close();
 
@@ -245,8 +245,8 @@ TEST(MaskSelection, CompactionKeepsOrderAndWritesEveryIndexAfterTheSearch) {
 TEST(MaskSelection, NoStationStillWritesTheCount) {
   obsmatch_tables t = grid_tables(2, 2, 1, 1);
   ::testing::internal::CaptureStdout();
-  search_mask_grid(t, search_path::fast);
-  keep_selected_stations(t);
+  search_mask_grid(t.st, t.mk, search_path::fast);
+  keep_selected_stations(t.st, t.files.run_log.get());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), " nb_aws apres selec           0\n");
 }
 

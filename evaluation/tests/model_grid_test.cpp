@@ -13,10 +13,12 @@
 #include "distance.hpp"
 #include "extrapol.hpp"
 #include "grid_fixture.hpp"
-#include "output_files_support.hpp"
-#include "grid_steps.hpp"
+#include "mask_selection.hpp"
+#include "model_grid.hpp"
 #include "netcdf_fixture.hpp"
+#include "output_files_support.hpp"
 #include "phases.hpp"
+#include "stat_grid.hpp"
 
 namespace obsmatch {
 namespace {
@@ -49,7 +51,7 @@ TEST(ModelGrid, IceAndSoilThresholds) {
     t.mg.m_sol(x, 1) = cases[x - 1].sol;
     t.mg.m_ice(x, 1) = cases[x - 1].ice;
   }
-  derive_model_grid(t);
+  derive_model_grid(t.mg, t.mf);
   for (int x = 1; x <= n; ++x) {
     const auto& c = cases[x - 1];
     SCOPED_TRACE(c.what);
@@ -71,7 +73,7 @@ TEST(ModelGrid, DerivedFields) {
   t.mg.m_lon(3, 2) = 540.0f;
   t.mg.m_lat(1, 2) = -90.0f;
   t.mf.fnamnc = "Tavrek_mask.nc";  // as the selection leaves it
-  derive_model_grid(t);
+  derive_model_grid(t.mg, t.mf);
   // The run, not the model grid, makes the monthly file the current input.
   EXPECT_EQ(t.mf.fnamnc.trimmed(), "Tavrek_mask.nc");
   EXPECT_EQ(t.mf.fnamnc.length(), 200u);
@@ -126,7 +128,7 @@ TEST(ModelGrid, FourNeighboursFromTheStationOutward) {
     t.st.i_pix(1, 5) = 4;
     t.st.j_pix(3, 8) = 2;
     t.st.d_pix(4, 7) = 12.5f;
-    search_model_grid(t, path);
+    search_model_grid(t.st, t.mg, path);
     const neighbours_seen seen = neighbours_of(t, 1);
     EXPECT_EQ(seen.pixels, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {2, 2}, {6, 6}}));
     EXPECT_EQ(seen.d[0], 0.0f);
@@ -144,7 +146,7 @@ TEST(ModelGrid, AnEarlierNeighbourReturnsAtAnEqualDistance) {
   t.st.a_lon(1) = 0.3f;
   t.st.a_lat(1) = -1.2f;
   t.st.nb_aws = 1;
-  search_model_grid(t, search_path::fast);
+  search_model_grid(t.st, t.mg, search_path::fast);
   const neighbours_seen seen = neighbours_of(t, 1);
   EXPECT_EQ(seen.pixels, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}, {2, 2}, {3, 3}}));
   EXPECT_EQ(seen.d, std::vector<float>(4, seen.d[0]));
@@ -163,7 +165,7 @@ TEST(ModelGrid, NoOtherCandidateInTheWindowIsReportedAndEndsTheRun) {
     t.st.a_lon(2) = t.mg.m_lon(9, 9) + 0.01f;
     t.st.a_lat(2) = t.mg.m_lat(9, 9) + 0.01f;
     t.st.nb_aws = 2;
-    search_model_grid(t, search_path::fast);
+    search_model_grid(t.st, t.mg, search_path::fast);
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");

@@ -10,10 +10,10 @@
 #include "child_process.hpp"
 #include "distance.hpp"
 #include "grid_fixture.hpp"
-#include "output_files_support.hpp"
-#include "grid_steps.hpp"
 #include "netcdf_fixture.hpp"
+#include "output_files_support.hpp"
 #include "phases.hpp"
+#include "stat_grid.hpp"
 
 namespace obsmatch {
 namespace {
@@ -75,7 +75,7 @@ obsmatch_tables stations_on_a_small_grid(int stations) {
 TEST(StatGrid, EachStationGetsItsNearestPixel) {
   for (search_path path : {search_path::plain, search_path::fast}) {
     obsmatch_tables t = stations_on_a_small_grid(3);
-    search_stat_grid(t, path);
+    search_stat_grid(t.st, t.sg, path);
     for (int s = 1; s <= 3; ++s) {
       EXPECT_EQ(t.st.i_stat(s), s);
       EXPECT_EQ(t.st.j_stat(s), s);
@@ -101,7 +101,7 @@ TEST(StatGrid, AStationWithoutPixelIsReportedAndEndsTheRun) {
       t.st.a_lon(2) = c.lon;
       t.st.a_lat(2) = c.lat;
       t.sg.s_glm(4, 1) = 0.999f;  // a pixel that is no candidate near station 2
-      search_stat_grid(t, search_path::fast);
+      search_stat_grid(t.st, t.sg, search_path::fast);
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");

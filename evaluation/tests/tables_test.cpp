@@ -44,7 +44,6 @@ TEST(WorkingTables, InitialValues) {
   EXPECT_TRUE(all_zero(t.sg.s_x1));
   EXPECT_TRUE(all_zero(t.sg.s_y1));
   EXPECT_TRUE(all_zero(t.bm.b_mask.span()));
-  EXPECT_TRUE(all_zero(t.mg.m_day.span()));
 }
 
 // The list of the per-station fields is complete: every byte of the

@@ -203,17 +203,13 @@ std::string fullsize_memory_shortfall() {
     }
     meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
-  const auto gb = [](double bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
-    return std::string(text);
-  };
   const std::string needed =
-      "the full-size run needs about " + gb(static_cast<double>(fullsize_memory_bytes)) + " of available memory";
+      "the full-size run needs about " + gb_text(static_cast<double>(run_peak_bytes)) + " and a margin, " +
+      gb_text(static_cast<double>(fullsize_memory_bytes)) + " of available memory";
   if (kib < 0) return needed + ", and /proc/meminfo gives no MemAvailable";
   const double available = static_cast<double>(kib) * 1024.0;
   if (available >= static_cast<double>(fullsize_memory_bytes)) return "";
-  return needed + "; this machine has " + gb(available) + " available (MemAvailable of /proc/meminfo)";
+  return needed + "; this machine has " + gb_text(available) + " available (MemAvailable of /proc/meminfo)";
 }
 
 void suite_run::start(const std::string& suite, const std::vector<std::string>& options, const std::string& input) {

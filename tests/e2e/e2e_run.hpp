@@ -10,6 +10,7 @@
 
 #include "child_process.hpp"
 #include "netcdf_fixture.hpp"
+#include "run_memory.hpp"
 
 namespace e2e {
 
@@ -96,14 +97,9 @@ inline const std::string report_rule(67, '-');
 // `label`, and returns the numbers after the label.
 std::vector<double> report_numbers(const output_layout& layout, int row, const std::string& label);
 
-// Memory that a run filling the daily cube needs (its peak is about
-// 8.6 GB): the full-size suites run only where the machine has this much
-// available.
-inline constexpr long long fullsize_memory_bytes = 9'000'000'000;
-
 // Why a full-size run cannot go ahead on this machine: empty when its
 // available memory (MemAvailable of /proc/meminfo, the memory it can hand
-// out without swapping) reaches fullsize_memory_bytes.
+// out without swapping) reaches fullsize_memory_bytes (run_memory.hpp).
 std::string fullsize_memory_shortfall();
 
 // One generated input set and one run of obsmatch on it, shared by the

@@ -1,8 +1,8 @@
 // End to end on the generator's default, full-size inputs: obsmatch runs
-// once (about 9 GB), with both operator pauses confirmed, and every test
-// reads what that run left. The record counts are held against the
-// generator's manifest and against each other; a few stations are worked
-// out anew from the inputs (reference_model.hpp).
+// once (the memory of run_memory.hpp), with both operator pauses confirmed,
+// and every test reads what that run left. The record counts are held
+// against the generator's manifest and against each other; a few stations
+// are worked out anew from the inputs (reference_model.hpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

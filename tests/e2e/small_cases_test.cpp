@@ -19,7 +19,7 @@ using namespace e2e;
 
 // Every station lies far out at sea: the reader keeps some, the 20 km
 // selection none. The run still goes through every phase, the daily cube
-// included (about 9 GB).
+// included (the memory of run_memory.hpp).
 class NoStation : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {

@@ -23,7 +23,9 @@
 #include "../../tests/support/polar_grids.hpp"
 #include "angles.hpp"
 #include "flush_to_zero.hpp"
-#include "grid_steps.hpp"
+#include "mask_selection.hpp"
+#include "model_grid.hpp"
+#include "stat_grid.hpp"
 #include "tables.hpp"
 
 namespace {
@@ -88,7 +90,7 @@ void fill_tables(obsmatch_tables& t, int stations) {
 
   derive_mask_grid(t.mk);
   derive_stat_grid(t.sg);
-  derive_model_grid(t);
+  derive_model_grid(t.mg, t.mf);
 }
 
 // What a search phase leaves per station: distance bits and indices.
@@ -152,9 +154,10 @@ int main(int argc, char** argv) {
               e.model_ni, e.model_nj);
 
   const phase phases[] = {
-      {"mask grid (slot 1)", search_mask_grid, mask_outcome},
-      {"statistics grid", search_stat_grid, stat_outcome},
-      {"model grid (4 neighbours)", search_model_grid, model_outcome},
+      {"mask grid (slot 1)", [](obsmatch_tables& t, search_path p) { search_mask_grid(t.st, t.mk, p); }, mask_outcome},
+      {"statistics grid", [](obsmatch_tables& t, search_path p) { search_stat_grid(t.st, t.sg, p); }, stat_outcome},
+      {"model grid (4 neighbours)", [](obsmatch_tables& t, search_path p) { search_model_grid(t.st, t.mg, p); },
+       model_outcome},
   };
   int disagreements = 0;
   for (const phase& p : phases) {

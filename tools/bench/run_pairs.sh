@@ -9,8 +9,9 @@
 # its standard output time-stamped gives the phase times.
 #
 # Each pair holds the full-size memory lock /tmp/obsmatch-fullsize.lock
-# while it runs (a full run takes about 8 GB). obsmatch runs in a scratch
-# directory holding links to the inputs; its outputs are removed.
+# while it runs (the memory of a full run: tests/e2e/run_memory.hpp).
+# obsmatch runs in a scratch directory holding links to the inputs; its
+# outputs are removed.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: run_pairs.sh BUILD_DIR INPUT_DIR [PAIRS]" >&2

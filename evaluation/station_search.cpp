@@ -1,4 +1,4 @@
-#include "grid_steps.hpp"
+#include "station_search.hpp"
 
 namespace obsmatch {
 
