@@ -35,6 +35,21 @@ struct bedmap_value {
 // The values of pixel (c, r), as written into the file.
 bedmap_value bedmap_pixel(const ice_sheet& sheet, int c, int r);
 
+// The grids as the file holds them, pixel by pixel, for the program's
+// Bedmap2 search (bedmap_window_search.hpp).
+class bedmap_file_view {
+public:
+  explicit bedmap_file_view(const ice_sheet& sheet) : sheet_(sheet) {}
+  int ni() const { return bedmap_size; }
+  int nj() const { return bedmap_size; }
+  float x_km(int c) const { return bedmap_km(c); }
+  float y_km(int r) const { return bedmap_km(r); }
+  float mask(int c, int r) const { return bedmap_pixel(sheet_, c, r).mask; }
+
+private:
+  const ice_sheet& sheet_;
+};
+
 // Writes the file as netCDF-4, deflate level 1 with shuffle, in chunks of
 // full rows; computes the rows in parallel, block by block.
 void write_bedmap(const std::string& path, const ice_sheet& sheet);
