@@ -23,6 +23,9 @@ inline const std::vector<std::string> pixel_bin_files = {"Pixbin_hshelf.dat", "P
 inline const std::vector<std::string> grid_files = {"bias_h.dat", "nbobs_h.dat"};
 inline constexpr const char* run_log = "nbsta.dat";
 
+// Standard error of a run whose input ends at an operator pause (status 1).
+inline const std::string pause_ended = "obsmatch: standard input: ended before the operator pressed Enter\n";
+
 // The statistics grid, whose files hold one record per pixel.
 inline constexpr int stat_ni = 386;
 inline constexpr int stat_nj = 498;
