@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/support/polar_grids.hpp"
 #include "angles.hpp"
 #include "flush_to_zero.hpp"
 #include "grid_steps.hpp"
+#include "polar_grids.hpp"
 #include "tables.hpp"
 
 namespace {
