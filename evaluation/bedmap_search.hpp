@@ -1,33 +1,21 @@
-// Bedmap2 completion of a station: the search of the Bedmap2 pixel that
-// gives its elevation and its ice class, around its projected position
-// (bedmap_projection.hpp). Single precision, in the order written below.
+// Bedmap2 completion of a station: the Bedmap2 search (its rule:
+// bedmap_window_search.hpp) on the Bedmap2 tables, the ice class from the
+// mask at the pixel found, and the two routines of the program's interface
+// built on the search.
 #pragma once
 
 #include <optional>
 
 #include "bedmap_projection.hpp"
+#include "bedmap_window_search.hpp"
 #include "station_rules.hpp"
 #include "tables.hpp"
 
 namespace obsmatch {
 
-// A pixel of the Bedmap2 grids: c along the first index (b_x), r along the
-// second (b_y).
-struct bedmap_pixel {
-  int c = 0;
-  int r = 0;
-};
-
-// The Bedmap2 search around a projected position (km). The centre pixel is
-// (x + n/2, y + n/2) truncated toward zero (n/2 = 3333.5 for the 6667 points
-// of Bedmap2); the window is 11 x 11 pixels around it, clipped to the grid,
-// c the outer loop and r the inner one, both ascending. Starting from the
-// centre pixel and 5.0 km, a pixel strictly closer than the best distance so
-// far becomes the best pixel, but only while the ice mask of the best pixel
-// so far is at least 0 (a mask that is not a number fails): a centre pixel
-// with a negative mask is the result whatever lies around it.
-// Returns no pixel when the centre pixel lies off the grid or the position
-// is not a number.
+// The Bedmap2 search (bedmap_window_search) around a projected position
+// (km) on b_x, b_y and b_mask. Returns no pixel when the centre pixel lies
+// off the grid or the position is not a number.
 std::optional<bedmap_pixel> bedmap2_search(const bedmap_grids& bm, float x_km, float y_km);
 
 // Ice class of a station from the ice mask at its pixel: 0 counts as -1,

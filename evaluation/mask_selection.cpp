@@ -49,13 +49,12 @@ void derive_mask_grid(mask_grid& mk) {
     for (int i = 1; i <= mk.m_lon_10km.ni(); ++i) {
       mk.m_lon_10km(i, j) = longitude_in_range(mk.m_lon_10km(i, j));
       // Near the pole the mask file has no reliable GLM: those pixels are
-      // always candidates. A NaN latitude takes the GLM branch.
-      if (mk.m_lat_10km(i, j) <= pole_latitude_deg) {
-        mk.m_msk_10km(i, j) = 1.0f;
+      // always candidates, and both copies of GLM become 1 there. A NaN
+      // latitude is judged by its GLM.
+      mk.m_msk_10km(i, j) = mask_candidate(mk.m_lat_10km(i, j), mk.m_glm2_10km(i, j)) ? 1.0f : 0.0f;
+      if (pole_pixel(mk.m_lat_10km(i, j))) {
         mk.m_glm_10km(i, j) = 1.0f;
         mk.m_glm2_10km(i, j) = 1.0f;
-      } else {
-        mk.m_msk_10km(i, j) = mk.m_glm2_10km(i, j) == 1.0f ? 1.0f : 0.0f;
       }
     }
   }

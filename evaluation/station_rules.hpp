@@ -1,7 +1,7 @@
 // The fixed rules by which the run keeps, completes and selects stations:
-// the missing elevation, the Bedmap2 search around a projected station and
-// the selection on the mask grid. Header-only: the input generator predicts
-// the program's counts with these same values.
+// the missing elevation and the selection on the mask grid (the Bedmap2
+// search: bedmap_window_search.hpp). Header-only: the input generator
+// predicts the program's counts with these same rules.
 #pragma once
 
 namespace obsmatch {
@@ -10,19 +10,17 @@ namespace obsmatch {
 // after a Bedmap2 search that found nothing.
 inline constexpr float missing_elevation = -9999.0f;
 
-// Bedmap2 search: half width of the window in pixels (11 x 11 pixels of
-// 1 km), and the acceptance radius (km) the search starts from.
-inline constexpr int bedmap_window_half_width = 5;
-inline constexpr float bedmap_search_radius_km = 5.0f;
-// Shift (km) from a projected coordinate to the search's centre index on a
-// grid of n points: n/2 (3333.5 for the 6667 points of Bedmap2), added
-// before the truncation toward zero.
-inline float bedmap_centre_shift(int n) { return static_cast<float>(n) * 0.5f; }
-
 // Mask-grid selection: latitudes at or below this (degrees) are candidates
 // whatever their GLM.
 inline constexpr float pole_latitude_deg = -89.5f;
 // A station stays when its nearest candidate lies closer than this (km).
 inline constexpr float selection_radius_km = 20.0f;
+
+// A mask-grid pixel at the pole, from its latitude in degrees as read: the
+// mask file's GLM is not relied on there. A NaN latitude lies nowhere near.
+inline bool pole_pixel(float lat_deg) { return lat_deg <= pole_latitude_deg; }
+// The candidate rule of the selection, from the pixel's latitude (degrees)
+// and its "GLM" as read: a pole pixel, or one whose GLM equals 1.
+inline bool mask_candidate(float lat_deg, float glm) { return pole_pixel(lat_deg) || glm == 1.0f; }
 
 }  // namespace obsmatch

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "field_2d.hpp"
+#include "full_size.hpp"
 #include "input_files.hpp"
 #include "padded_text.hpp"
 #include "run_years.hpp"
@@ -23,12 +24,12 @@ namespace obsmatch {
 
 // Sizes of the tables.
 struct table_extents {
-  int stations = 7136;  // station capacity
-  int model_ni = 498;   // model grid, first index x
-  int model_nj = 386;
-  int mask_ni = 386;    // mask and statistics grids
-  int mask_nj = 498;
-  int bedmap_n = 6667;  // Bedmap2 grids, n x n at 1 km
+  int stations = full_size::stations;  // station capacity
+  int model_ni = full_size::model_ni;  // model grid, first index x
+  int model_nj = full_size::model_nj;
+  int mask_ni = full_size::mask_ni;    // mask and statistics grids
+  int mask_nj = full_size::mask_nj;
+  int bedmap_n = full_size::bedmap_n;  // Bedmap2 grids, n x n at 1 km
 };
 
 // Day planes of a year of the daily cube (its years: run_years.hpp).

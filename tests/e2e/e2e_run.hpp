@@ -24,11 +24,12 @@ inline const std::vector<std::string> pixel_bin_files = {"Pixbin_hshelf.dat", "P
 inline const std::vector<std::string> grid_files = {"bias_h.dat", "nbobs_h.dat"};
 inline constexpr const char* run_log = "nbsta.dat";
 
-// The statistics grid (386 x 498) and the model grid (498 x 386).
+// Standard error of a run whose input ends at an operator pause (status 1).
+inline const std::string pause_ended = "obsmatch: standard input: ended before the operator pressed Enter\n";
+
+// The statistics grid, whose files hold one record per pixel.
 inline constexpr int stat_ni = 386;
 inline constexpr int stat_nj = 498;
-inline constexpr int model_ni = 498;
-inline constexpr int model_nj = 386;
 inline constexpr int months_read = 348;  // January 1987 to December 2015
 
 // The generator's manifest: "key value" lines, '#' starts a comment.

@@ -1,6 +1,7 @@
 // End-to-end runs on small station tables (the grids are full size, as the
-// generator always writes them): a table that the selection empties, and
-// the operator pauses without their confirmation.
+// generator always writes them): a table that the selection empties, the
+// operator pauses without their confirmation, and the generator's predicted
+// counts against the run log of runs that stop at the first pause.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -196,6 +197,46 @@ TEST_F(OperatorPauses, StandardOutputThatCannotBeWrittenEndsTheRunWithOneMessage
   }, "\n\n");
   EXPECT_EQ(r.status, ENOSPC);
   EXPECT_EQ(r.err, "obsmatch: standard output: No space left on device\n");
+}
+
+// The generator predicts what the reader and the selection make of its
+// station table by their own rules and searches (its manifest); the run
+// writes both counts into its run log long before the daily cube. Without
+// input the run ends at the first operator pause (status 1). The cube's
+// 8.2 GB mapping comes just before that pause: where the machine cannot give
+// it, the run ends there instead (ENOMEM). Either way the two counts are in
+// the log, so this runs on any machine.
+TEST(PredictedCounts, RunLogHoldsTheCountsOfTheGeneratorsManifest) {
+  const std::vector<std::string> option_sets[] = {
+      {},               // the default table: 6000 records
+      {"--seed", "2"},  // another ice sheet and coast
+  };
+  for (const std::vector<std::string>& options : option_sets) {
+    SCOPED_TRACE("make_inputs DIR " + testing::PrintToString(options));
+    scratch_dir dir;
+    manifest m;
+    const timed_run g = generate_inputs(dir.path(), options, m);
+    ASSERT_EQ(g.result.status, 0) << g.result.err;
+    const timed_run r = run_obsmatch(dir.path(), "");
+    std::printf("[ e2e      ] PredictedCounts: make_inputs %.1f s, obsmatch %.1f s (status %d)\n", g.seconds, r.seconds,
+                r.result.status);
+    const bool at_the_pause = r.result.status == 1 && r.result.err == pause_ended;
+    const bool at_the_cube =
+        r.result.status == ENOMEM && r.result.err.starts_with("obsmatch: cannot allocate the daily cube m_smb_y");
+    EXPECT_TRUE(at_the_pause || at_the_cube) << "status " << r.result.status << ", stderr: " << r.result.err;
+
+    // Both counts vary: the reader and the selection each drop stations.
+    EXPECT_GT(m.at("records_written"), m.at("nb_aws"));
+    EXPECT_GT(m.at("nb_aws"), m.at("nb_aws_after_selection"));
+    EXPECT_GT(m.at("nb_aws_after_selection"), 0);
+
+    const std::vector<std::string> log = read_lines(dir.file(run_log));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[0].starts_with(" nbr obs apres lecture :")) << log[0];
+    EXPECT_EQ(record_numbers(log[0]), (std::vector<double>{static_cast<double>(m.at("nb_aws")), 7136}));
+    EXPECT_TRUE(log[1].starts_with(" nb_aws apres selec")) << log[1];
+    EXPECT_EQ(record_numbers(log[1]), std::vector<double>{static_cast<double>(m.at("nb_aws_after_selection"))});
+  }
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ namespace {
 using namespace e2e;
 
 const char* const mask_file = "Tavrek_mask.nc";
-const std::string pause_ended = "obsmatch: standard input: ended before the operator pressed Enter\n";
 
 class StartUp : public ::testing::Test {
 protected:

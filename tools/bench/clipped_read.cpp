@@ -27,12 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "full_size.hpp"
 #include "libKZ_fast.hpp"
 
 namespace {
 
-constexpr int width = 6667;   // x
-constexpr int height = 6667;  // y
+// A field the size of Bedmap2's, the largest the program reads.
+constexpr int width = obsmatch::full_size::bedmap_n;   // x
+constexpr int height = obsmatch::full_size::bedmap_n;  // y
 constexpr int deflate_level = 4;
 constexpr int rows = 50;
 constexpr int first_row = 3001;  // 1-based

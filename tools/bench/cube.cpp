@@ -38,6 +38,7 @@
 #include "bench_clock.hpp"
 #include "calendar.hpp"
 #include "daily_cube.hpp"
+#include "full_size.hpp"
 #include "period_sums.hpp"
 #include "phases.hpp"
 
@@ -45,8 +46,8 @@ using namespace obsmatch;
 
 namespace {
 
-constexpr int full_ni = 498;
-constexpr int full_nj = 386;
+constexpr int full_ni = full_size::model_ni;
+constexpr int full_nj = full_size::model_nj;
 constexpr int smb_records = 444;
 
 using bench::clock_type;

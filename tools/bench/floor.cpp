@@ -20,13 +20,14 @@
 
 #include "bench_clock.hpp"
 #include "daily_cube.hpp"
+#include "full_size.hpp"
 
 using namespace obsmatch;
 
 namespace {
 
-constexpr int full_ni = 498;
-constexpr int full_nj = 386;
+constexpr int full_ni = full_size::model_ni;
+constexpr int full_nj = full_size::model_nj;
 
 using bench::clock_type;
 using bench::seconds_since;

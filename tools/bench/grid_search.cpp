@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/support/polar_grids.hpp"
 #include "angles.hpp"
 #include "flush_to_zero.hpp"
 #include "mask_selection.hpp"
 #include "model_grid.hpp"
+#include "polar_grids.hpp"
 #include "stat_grid.hpp"
 #include "tables.hpp"
 

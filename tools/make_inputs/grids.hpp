@@ -10,29 +10,36 @@
 // them, (193, 249), is the pole itself.
 #pragma once
 
+#include "full_size.hpp"
 #include "polar_stereo.hpp"
 
 namespace make_inputs {
 
 constexpr double grid_spacing_km = 11.0;
 
-constexpr int model_nx = 498;
-constexpr int model_ny = 386;
-constexpr int mask_nx = 386;
-constexpr int mask_ny = 498;
+constexpr int model_nx = obsmatch::full_size::model_ni;
+constexpr int model_ny = obsmatch::full_size::model_nj;
+constexpr int mask_nx = obsmatch::full_size::mask_ni;
+constexpr int mask_ny = obsmatch::full_size::mask_nj;
+
+// The model grid is centred on the pole; the mask grid's pixel on the pole.
+constexpr double model_middle_i = obsmatch::full_size::middle_index(model_nx);
+constexpr double model_middle_j = obsmatch::full_size::middle_index(model_ny);
+constexpr int mask_pole_r = mask_nx / 2;
+constexpr int mask_pole_c = mask_ny / 2;
 
 // Own coordinates (km) of the grids' pixels, 1-based indices.
-inline double model_x_km(int i) { return (i - 249.5) * grid_spacing_km; }
-inline double model_y_km(int j) { return (j - 193.5) * grid_spacing_km; }
-inline double mask_x_km(int r) { return (r - 193) * grid_spacing_km; }
-inline double mask_y_km(int c) { return (c - 249) * grid_spacing_km; }
+inline double model_x_km(int i) { return (i - model_middle_i) * grid_spacing_km; }
+inline double model_y_km(int j) { return (j - model_middle_j) * grid_spacing_km; }
+inline double mask_x_km(int r) { return (r - mask_pole_r) * grid_spacing_km; }
+inline double mask_y_km(int c) { return (c - mask_pole_c) * grid_spacing_km; }
 
 // Projected (EPSG:3031) position of a pixel.
 inline xy_km model_pixel(int i, int j) { return {model_x_km(i), model_y_km(j)}; }
 inline xy_km mask_pixel(int r, int c) { return {mask_y_km(c), -mask_x_km(r)}; }
 
 // Fractional mask-grid indices of a projected position.
-inline double mask_r_of(const xy_km& p) { return 193.0 - p.y / grid_spacing_km; }
-inline double mask_c_of(const xy_km& p) { return 249.0 + p.x / grid_spacing_km; }
+inline double mask_r_of(const xy_km& p) { return mask_pole_r - p.y / grid_spacing_km; }
+inline double mask_c_of(const xy_km& p) { return mask_pole_c + p.x / grid_spacing_km; }
 
 }  // namespace make_inputs

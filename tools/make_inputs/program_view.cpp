@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "angles.hpp"
+#include "bedmap_window_search.hpp"
 #include "distance.hpp"
 #include "grids.hpp"
 #include "polar_stereo.hpp"
@@ -24,20 +26,24 @@ float program_distance_km(float lon1, float lat1, float lon2, float lat2) {
 }  // namespace
 
 program_view::program_view(const ice_sheet& sheet, const mask_grid& mask)
-    : sheet_(sheet), lon_rad_(mask_nx, mask_ny), lat_rad_(mask_nx, mask_ny), candidate_(mask_nx, mask_ny) {
+    : sheet_(sheet),
+      bedmap_(sheet),
+      lon_rad_(mask_nx, mask_ny),
+      lat_rad_(mask_nx, mask_ny),
+      candidate_(mask_nx, mask_ny) {
   for (int c = 1; c <= mask_ny; ++c) {
     for (int r = 1; r <= mask_nx; ++r) {
       const float lat = mask.lat(r, c);
       lon_rad_(r, c) = program_lon_rad(mask.lon(r, c));
       lat_rad_(r, c) = obsmatch::to_radians(lat);
-      candidate_(r, c) = (lat <= obsmatch::pole_latitude_deg || mask.glm(r, c) == glm_grounded) ? 1.0f : 0.0f;
+      candidate_(r, c) = obsmatch::mask_candidate(lat, mask.glm(r, c)) ? 1.0f : 0.0f;
     }
   }
 }
 
 reader_fate program_view::read(const station_values& s) const {
   if (!(first_kept_year <= s.yr1 && s.yr1 <= s.yr2 && s.yr2 <= last_kept_year)) return reader_fate::dropped_period;
-  if (s.elevation == missing_elevation && bedmap_search(s.lat, s.lon).height == missing_elevation)
+  if (s.elevation == missing_elevation && bedmap_elevation(s.lat, s.lon) == missing_elevation)
     return reader_fate::dropped_elevation;
   return reader_fate::kept;
 }
@@ -66,31 +72,11 @@ bool program_view::near_candidate(float lat_deg, float lon_deg, float radius_km)
   return false;
 }
 
-bedmap_value program_view::bedmap_search(float lat_deg, float lon_deg) const {
-  using obsmatch::bedmap_window_half_width;
+float program_view::bedmap_elevation(float lat_deg, float lon_deg) const {
   float x = 0.0f, y = 0.0f;
   projection_.project(lat_deg, lon_deg, x, y);
-  const float shift = obsmatch::bedmap_centre_shift(bedmap_size);
-  const int c0 = static_cast<int>(x + shift);
-  const int r0 = static_cast<int>(y + shift);
-  bedmap_value best = bedmap_pixel(sheet_, c0, r0);
-  float best_d = obsmatch::bedmap_search_radius_km;
-  for (int c = std::max(c0 - bedmap_window_half_width, 1); c <= std::min(c0 + bedmap_window_half_width, bedmap_size);
-       ++c) {
-    for (int r = std::max(r0 - bedmap_window_half_width, 1); r <= std::min(r0 + bedmap_window_half_width, bedmap_size);
-         ++r) {
-      // The best pixel's mask, not the candidate's, gates acceptance.
-      if (!(best.mask >= 0.0f)) continue;
-      const float dx = x - bedmap_km(c);
-      const float dy = y - bedmap_km(r);
-      const float d = std::sqrt(dx * dx + dy * dy);
-      if (d < best_d) {
-        best_d = d;
-        best = bedmap_pixel(sheet_, c, r);
-      }
-    }
-  }
-  return best;
+  const std::optional<obsmatch::bedmap_pixel> p = obsmatch::bedmap_window_search(bedmap_, x, y);
+  return p ? bedmap_pixel(sheet_, p->c, p->r).height : missing_elevation;
 }
 
 }  // namespace make_inputs

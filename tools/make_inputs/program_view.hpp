@@ -2,9 +2,11 @@
 // the reader's period filter and Bedmap2 completion, and the selection of
 // the stations within 20 km of a mask-grid candidate pixel. Each step is
 // redone here with the program's own single-precision arithmetic, so that
-// the counts in the manifest are the counts the program reports. Its rules,
-// angles, distance and projection come from its header-only files; only
-// the loops around them are written here.
+// the counts in the manifest are the counts the program reports. Its rules
+// (the candidate rule among them), angles, distance, projection and
+// Bedmap2 search come from its header-only files; only the loop of the
+// selection is written here: the program finds the nearest candidate, this
+// view only whether one lies within the radius.
 #pragma once
 
 #include "bedmap.hpp"
@@ -44,12 +46,14 @@ public:
   // or less) lies strictly closer than radius_km to the station.
   bool near_candidate(float lat_deg, float lon_deg, float radius_km) const;
 
-  // The Bedmap2 pixel that the program's 11 x 11 search picks for a
-  // station (the station must project inside the Bedmap2 grid).
-  bedmap_value bedmap_search(float lat_deg, float lon_deg) const;
+  // The elevation the reader takes from Bedmap2 for a station: the height
+  // at the pixel the program's search picks, missing (-9999) when the
+  // station projects off the grid.
+  float bedmap_elevation(float lat_deg, float lon_deg) const;
 
 private:
   const ice_sheet& sheet_;
+  bedmap_file_view bedmap_;
   obsmatch::bedmap_projection projection_;  // the station reader's
   field_2d lon_rad_;    // mask-grid longitudes brought into -180..180, radians
   field_2d lat_rad_;

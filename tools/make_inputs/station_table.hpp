@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "full_size.hpp"
 #include "ice_sheet.hpp"
 #include "program_view.hpp"
 
@@ -43,7 +44,7 @@ struct station_counts {
 };
 
 // The program's station capacity.
-constexpr int station_capacity = 7136;
+constexpr int station_capacity = obsmatch::full_size::stations;
 
 station_counts write_station_table(const std::string& path, const table_options& options, const ice_sheet& sheet,
                                    const program_view& view);
