@@ -87,14 +87,6 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> read_lines(const std::string& path, bool* exists) {
-  std::ifstream in(path);
-  if (exists != nullptr) *exists = static_cast<bool>(in);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string trim(const std::string& s) {
   const std::size_t a = s.find_first_not_of(' ');
   if (a == std::string::npos) return "";

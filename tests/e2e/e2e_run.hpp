@@ -11,6 +11,7 @@
 #include "child_process.hpp"
 #include "netcdf_fixture.hpp"
 #include "run_memory.hpp"
+#include "text_lines.hpp"
 
 namespace e2e {
 
@@ -55,8 +56,6 @@ timed_run run_obsmatch(const std::string& dir, const std::string& input);
 int calendar_days(int year, int month);
 
 std::vector<std::string> split_lines(const std::string& text);
-// The lines of a file; `exists` tells whether it could be opened.
-std::vector<std::string> read_lines(const std::string& path, bool* exists = nullptr);
 
 // Columns first..last (1-based, inclusive) of a fixed-column line, as a
 // number: NaN when the field is blank, asterisks or not a number.
