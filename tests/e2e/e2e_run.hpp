@@ -102,6 +102,23 @@ std::vector<double> report_numbers(const output_layout& layout, int row, const s
 // out without swapping) reaches fullsize_memory_bytes (run_memory.hpp).
 std::string fullsize_memory_shortfall();
 
+// Whether the tests run under CI (CI=true), where a test that cannot run
+// for want of memory fails instead of being skipped.
+bool under_ci();
+
+// Why a run cannot reach its operator pauses on this machine: empty when a
+// mapping of the daily cube's size (cube_bytes) can be made here, as the run
+// makes it before its first pause.
+std::string cube_mapping_shortfall();
+// In a test that needs the run to reach its operator pauses: where the cube
+// cannot be mapped the test is skipped (with E2E_SKIPPED, by which CTest
+// shows it), or fails under CI.
+#define E2E_REQUIRE_CUBE_MAPPING()                                                      \
+  if (const std::string shortfall = e2e::cube_mapping_shortfall(); !shortfall.empty()) { \
+    if (e2e::under_ci()) GTEST_FAIL() << shortfall << "; under CI (CI=true) it must run"; \
+    GTEST_SKIP() << E2E_SKIPPED " " << shortfall;                                        \
+  }
+
 // One generated input set and one run of obsmatch on it, shared by the
 // tests of a suite (made in SetUpTestSuite: the inputs are written once).
 struct suite_run {
