@@ -50,7 +50,7 @@ protected:
   static void SetUpTestSuite() {
     dir = std::make_unique<scratch_dir>();
     write_smb_file(dir->file("HIR011_SMB.nc"), smb_records);
-    tables = std::make_unique<obsmatch_tables>(tiny_extents());
+    tables = std::make_unique<obsmatch_tables>(cube_extents);
     tables->mf.fnamnc = dir->file("HIR011_SMB.nc");
     cube = std::make_unique<daily_cube>(tiny_ni, tiny_nj);
     testing::internal::CaptureStdout();
@@ -141,7 +141,7 @@ struct threaded_run {
 threaded_run run_with_threads(const std::string& smb_file, unsigned threads) {
   constexpr int ni = 37;
   constexpr int nj = 11;
-  table_extents e = tiny_extents();
+  table_extents e = cube_extents;
   e.model_ni = ni;
   e.model_nj = nj;
   e.stations = 50;
@@ -205,7 +205,7 @@ TEST(DailyCubeFillShortFile, EndsAtTheFirstMissingRecord) {
   // Also while the workers are writing the month before.
   for (unsigned threads : {1u, 4u}) {
     const child_result r = run_in_child([&] {
-      obsmatch_tables t(tiny_extents());
+      obsmatch_tables t(cube_extents);
       t.mf.fnamnc = dir.file("short.nc");
       daily_cube cube(tiny_ni, tiny_nj);
       fill_daily_cube(t.mf.fnamnc, t.mf.m_var1, cube, threads);

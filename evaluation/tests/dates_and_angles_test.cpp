@@ -6,10 +6,10 @@
 namespace obsmatch {
 namespace {
 
-using testing_support::small_extents;
+using testing_support::neighbourhood_n;
 
 TEST(PrepareDatesAndAngles, DaysOfTheYearAndRadians) {
-  obsmatch_tables t(small_extents(4));
+  obsmatch_tables t(small_extents{.stations = 4, .bedmap_n = neighbourhood_n});
   station_table& st = t.st;
   st.nb_aws = 2;
   st.nb_outside = 5;

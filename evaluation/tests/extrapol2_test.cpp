@@ -60,7 +60,7 @@ TEST(Extrapol2, ModelValuesAndProgressLines) {
       {"SPAN", {1991, 60, 1993, 90}, {{1, 1, 2.0f}, {2, 1, 2.0f}, {3, 1, 2.0f}, {1, 2, 2.0f}}, 0.0f, 0.5f, 762, 635.0f,
        "   4                SPAN 1     1     1   762    2.00    0.00   32.10    0.50  635.00"},
   };
-  obsmatch_tables t(tiny_extents());
+  obsmatch_tables t(cube_extents);
   daily_cube cube(tiny_ni, tiny_nj);
   fill_constant_days(cube);
   for (int y = 1; y <= tiny_nj; ++y)
@@ -99,7 +99,7 @@ TEST(Extrapol2, ModelValuesAndProgressLines) {
 }
 
 TEST(Extrapol2, NoStationNoLine) {
-  obsmatch_tables t(tiny_extents());
+  obsmatch_tables t(cube_extents);
   daily_cube cube(tiny_ni, tiny_nj);
   EXPECT_TRUE(run_extrapol2(t, cube).empty());
 }

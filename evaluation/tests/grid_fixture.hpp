@@ -1,5 +1,5 @@
-// Small tables for the tests of the grid steps (mask, statistics and model
-// grids), and the text of a failed search's record.
+// For the tests of the grid steps (mask, statistics and model grids): the
+// text of a failed search's record, the run's processor modes and a mask file.
 #pragma once
 
 #include <xmmintrin.h>
@@ -8,22 +8,10 @@
 #include <vector>
 
 #include "netcdf_fixture.hpp"
+#include "small_tables.hpp"
 #include "tables.hpp"
 
 namespace obsmatch::testing {
-
-// Tables with the given grid extents and a few station slots; a 1 x 1
-// Bedmap2 grid, which the grid steps never read.
-inline obsmatch_tables grid_tables(int mask_ni, int mask_nj, int model_ni, int model_nj, int stations = 8) {
-  table_extents e;
-  e.stations = stations;
-  e.mask_ni = mask_ni;
-  e.mask_nj = mask_nj;
-  e.model_ni = model_ni;
-  e.model_nj = model_nj;
-  e.bedmap_n = 1;
-  return obsmatch_tables(e);
-}
 
 // The record of a station whose search accepted nothing: its 80-character
 // name (one blank, 79 characters, then the last one on the next line after

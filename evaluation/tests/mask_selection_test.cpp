@@ -23,8 +23,6 @@
 namespace obsmatch {
 namespace {
 
-using testing::grid_tables;
-
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
 std::string read_file(const std::string& path) {
@@ -134,7 +132,7 @@ TEST(MaskSelection, StrictlyCloserThanTwentyKilometres) {
   };
   const int n = static_cast<int>(std::size(cases));
   for (search_path path : {search_path::plain, search_path::fast}) {
-    obsmatch_tables t = grid_tables(n, 1, 1, 1);
+    obsmatch_tables t(small_extents{.mask_ni = n});
     for (int k = 1; k <= n; ++k) {
       const auto& c = cases[k - 1];
       const float lon = -2.5f + 1.7f * static_cast<float>(k - 1), lat = k == n ? 1.2f : 0.0f;
@@ -169,7 +167,7 @@ TEST(MaskSelection, StrictlyCloserThanTwentyKilometres) {
 
 TEST(MaskSelection, CompactionKeepsOrderAndWritesEveryIndexAfterTheSearch) {
   scratch_dir dir;
-  obsmatch_tables t = grid_tables(1, 1, 1, 1, 7);
+  obsmatch_tables t(small_extents{.stations = 7});
   station_table& st = t.st;
   const float distances[] = {3.0f, 25.0f, 19.0f, 5000.0f, 0.0f};
   for (int k = 1; k <= 5; ++k) {
@@ -243,7 +241,7 @@ TEST(MaskSelection, CompactionKeepsOrderAndWritesEveryIndexAfterTheSearch) {
 }
 
 TEST(MaskSelection, NoStationStillWritesTheCount) {
-  obsmatch_tables t = grid_tables(2, 2, 1, 1);
+  obsmatch_tables t(small_extents{.mask_ni = 2, .mask_nj = 2});
   ::testing::internal::CaptureStdout();
   search_mask_grid(t.st, t.mk, search_path::fast);
   keep_selected_stations(t.st, t.files.run_log.get());
@@ -259,7 +257,7 @@ TEST(MaskSelection, SelectsFromTheMaskFile) {
   const std::vector<float> glm = {1.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f};
   testing::write_mask_file(dir, 3, 2, lon, lat, glm);
   const child_result r = testing::run_in_dir(dir.path(), [&] {
-    obsmatch_tables t = grid_tables(3, 2, 1, 1);
+    obsmatch_tables t(small_extents{.mask_ni = 3, .mask_nj = 2});
     const float places[][2] = {{10.05f, -60.0f}, {90.0f, -60.0f}, {0.0f, -89.4f}};
     for (int k = 1; k <= 3; ++k) {
       t.st.a_name(k) = "s" + std::to_string(k);

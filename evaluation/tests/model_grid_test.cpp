@@ -23,7 +23,6 @@
 namespace obsmatch {
 namespace {
 
-using testing::grid_tables;
 using testing::no_pixel_record;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -46,7 +45,7 @@ TEST(ModelGrid, IceAndSoilThresholds) {
       {"ICE not a number stays", 1.0f, nan, nan, false},
   };
   const int n = static_cast<int>(std::size(cases));
-  obsmatch_tables t = grid_tables(1, 1, n, 1);
+  obsmatch_tables t(small_extents{.model_ni = n});
   for (int x = 1; x <= n; ++x) {
     t.mg.m_sol(x, 1) = cases[x - 1].sol;
     t.mg.m_ice(x, 1) = cases[x - 1].ice;
@@ -64,7 +63,7 @@ TEST(ModelGrid, IceAndSoilThresholds) {
 }
 
 TEST(ModelGrid, DerivedFields) {
-  obsmatch_tables t = grid_tables(1, 1, 3, 2);
+  obsmatch_tables t(small_extents{.model_ni = 3, .model_nj = 2});
   t.mf.mx_tmp = {-10.0f, 0.0f, 10.0f};
   t.mf.my_tmp = {5.0f, 6.0f};
   t.mg.m_sh.fill(1234.0f);
@@ -114,7 +113,7 @@ neighbours_seen neighbours_of(const obsmatch_tables& t, int s) {
 
 TEST(ModelGrid, FourNeighboursFromTheStationOutward) {
   for (search_path path : {search_path::plain, search_path::fast}) {
-    obsmatch_tables t = grid_tables(1, 1, 9, 9);
+    obsmatch_tables t(small_extents{.model_ni = 9, .model_nj = 9});
     // (1, 1) under the station; (1, 8) is nearer than (6, 6) but outside
     // the window of neighbour 3 at (2, 2).
     rising_model_grid(t, {{1, 1}, {1, 2}, {2, 2}, {6, 6}, {1, 8}});
@@ -139,7 +138,7 @@ TEST(ModelGrid, FourNeighboursFromTheStationOutward) {
 }
 
 TEST(ModelGrid, AnEarlierNeighbourReturnsAtAnEqualDistance) {
-  obsmatch_tables t = grid_tables(1, 1, 9, 9);
+  obsmatch_tables t(small_extents{.model_ni = 9, .model_nj = 9});
   rising_model_grid(t, {{2, 2}, {3, 3}, {6, 6}});
   t.mg.m_lat(3, 3) = t.mg.m_lat(2, 2);  // same position as (2, 2)
   t.mg.m_lon(3, 3) = t.mg.m_lon(2, 2);
@@ -154,7 +153,7 @@ TEST(ModelGrid, AnEarlierNeighbourReturnsAtAnEqualDistance) {
 
 TEST(ModelGrid, NoOtherCandidateInTheWindowIsReportedAndEndsTheRun) {
   const child_result r = run_in_child([] {
-    obsmatch_tables t = grid_tables(1, 1, 9, 9);
+    obsmatch_tables t(small_extents{.model_ni = 9, .model_nj = 9});
     // Station 1 is fine; station 2's nearest, (9, 9), has nothing within
     // five pixels but (9, 9) itself.
     rising_model_grid(t, {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {9, 9}, {3, 3}});
@@ -175,7 +174,7 @@ TEST(ModelGrid, NoOtherCandidateInTheWindowIsReportedAndEndsTheRun) {
 // The single-station routines start from the distance the slot holds and
 // check nothing; n <= 0 (and n != 1 for the statistics grid) does nothing.
 TEST(ModelGrid, SingleStationRoutinesStartFromTheHeldDistance) {
-  obsmatch_tables t = grid_tables(9, 9, 9, 9);
+  obsmatch_tables t(small_extents{.model_ni = 9, .model_nj = 9, .mask_ni = 9, .mask_nj = 9});
   rising_model_grid(t, {{1, 1}, {1, 2}, {2, 2}});
   for (int r = 1; r <= 9; ++r)
     for (int c = 1; c <= 9; ++c) {
@@ -228,7 +227,7 @@ TEST(Extrapol, InverseDistanceMeanOverTheFourNeighbours) {
        8.0f * (1.0f - 3.0e-8f), 5.0e-7f},
   };
   const int n = static_cast<int>(std::size(cases));
-  obsmatch_tables t = grid_tables(1, 1, 4, n, 6);
+  obsmatch_tables t(small_extents{.stations = 6, .model_ni = 4, .model_nj = n});
   for (int s = 1; s <= n; ++s)
     for (int k = 1; k <= 4; ++k) {
       t.mf.xx(k, s) = cases[s - 1].f[k - 1];
@@ -268,7 +267,7 @@ TEST(ModelGrid, ReadsTheConstantsFile) {
                       {"XX", {"x"}, {100.0f, 200.0f, 300.0f, 400.0f}},
                       {"YY", {"y"}, {-50.0f, -60.0f, -70.0f}}});
   const child_result r = testing::run_in_dir(dir.path(), [&] {
-    obsmatch_tables t = grid_tables(1, 1, 4, 3);
+    obsmatch_tables t(small_extents{.model_ni = 4, .model_nj = 3});
     t.st.a_lon(1) = to_radians(10.41f);  // nearest (4, 3), which is no candidate
     t.st.a_lat(1) = to_radians(-74.69f);
     t.st.nb_aws = 1;

@@ -10,7 +10,7 @@
 namespace obsmatch {
 namespace {
 
-using testing_support::small_extents;
+using testing_support::neighbourhood_n;
 
 TEST(OperatorPause, WaitsForALineOnStandardInput) {
   struct pause_case {
@@ -40,7 +40,7 @@ TEST(OperatorPause, WaitsForALineOnStandardInput) {
 
 TEST(OperatorPause, TheTwoPausesOfTheRun) {
   const auto both = [] {
-    obsmatch_tables t(small_extents(1));
+    obsmatch_tables t(small_extents{.stations = 1, .bedmap_n = neighbourhood_n});
     t.mf.fnamnc = "HIR011_SMB.nc";
     first_operator_pause(t);
     second_operator_pause(t);

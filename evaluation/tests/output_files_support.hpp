@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "small_tables.hpp"
 #include "tables.hpp"
+#include "text_lines.hpp"
 
 namespace obsmatch::testing {
 
@@ -20,15 +22,6 @@ inline child_result run_in_dir(const std::string& dir, const std::function<void(
     if (chdir(dir.c_str()) != 0) std::_Exit(126);
     body();
   });
-}
-
-// The lines of a text file, without line ends; an empty list when the file
-// is missing (see file_exists).
-inline std::vector<std::string> read_lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 inline bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
@@ -44,15 +37,8 @@ struct station {
 
 // Tables with room for 12 stations and a 3 x 2 statistics grid, holding
 // `stations` as stations 1..n.
-inline obsmatch_tables small_tables(const std::vector<station>& stations) {
-  table_extents e;
-  e.stations = 12;
-  e.model_ni = 2;
-  e.model_nj = 2;
-  e.mask_ni = 3;
-  e.mask_nj = 2;
-  e.bedmap_n = 1;
-  obsmatch_tables t(e);
+inline obsmatch_tables tables_with_stations(const std::vector<station>& stations) {
+  obsmatch_tables t(small_extents{.stations = 12, .model_ni = 2, .model_nj = 2, .mask_ni = 3, .mask_nj = 2});
   t.st.nb_aws = static_cast<int>(stations.size());
   for (int i = 1; i <= t.st.nb_aws; ++i) {
     const station& s = stations[static_cast<std::size_t>(i - 1)];

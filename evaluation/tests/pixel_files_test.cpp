@@ -11,9 +11,8 @@
 
 namespace {
 
-using obsmatch::testing::read_lines;
 using obsmatch::testing::run_in_dir;
-using obsmatch::testing::small_tables;
+using obsmatch::testing::tables_with_stations;
 using obsmatch::testing::station;
 
 constexpr float deg = 3.141592f / 180.0f;
@@ -40,7 +39,7 @@ const std::vector<station> stations{
 // log open as the run has it.
 child_result run_pixel_files(const std::string& dir, const std::vector<station>& st) {
   return run_in_dir(dir, [&] {
-    auto t = small_tables(st);
+    auto t = tables_with_stations(st);
     for (int r = 1; r <= 3; ++r)
       for (int c = 1; c <= 2; ++c) t.sg.s_msk(r, c) = (r == 1 && c == 2) ? 0.0f : 1.0f;
     t.sg.s_lon(1, 1) = 350.0f * deg;

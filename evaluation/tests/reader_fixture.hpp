@@ -6,21 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "small_tables.hpp"
 #include "tables.hpp"
 
 namespace obsmatch::testing_support {
 
-// Eight station slots, a 21 x 21 Bedmap2 grid and tiny other grids.
-inline table_extents small_extents(int stations = 8) {
-  table_extents e;
-  e.stations = stations;
-  e.model_ni = 2;
-  e.model_nj = 2;
-  e.mask_ni = 2;
-  e.mask_nj = 2;
-  e.bedmap_n = 21;
-  return e;
-}
+// The Bedmap2 grid of the reader's tests: a 21 x 21 neighbourhood.
+inline constexpr int neighbourhood_n = 21;
 
 // A 21 x 21 neighbourhood laid out as Bedmap2 is: b_x(c) = spacing (c - 11)
 // km, so that (x + 10.5) truncated is the centre column; b_sh(c, r) =

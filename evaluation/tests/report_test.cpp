@@ -9,7 +9,7 @@
 
 namespace {
 
-using obsmatch::testing::small_tables;
+using obsmatch::testing::tables_with_stations;
 using obsmatch::testing::station;
 
 const std::string rule = " " + std::string(67, '-');
@@ -35,7 +35,7 @@ TEST(Report, SmallCase) {
   // values that must not count. Selected pixels (1,1) and (2,1) hold the
   // same pairs; (3,1) has stations outside the mask and (1,2) lies in the
   // mask without a station.
-  auto t = small_tables({{"A", -1.0f, 0.0f, 0, 0, 1, 1, 0, 0}, {"B", 3.0f, 4.0f, 0, 0, 2, 1, 0, 0}});
+  auto t = tables_with_stations({{"A", -1.0f, 0.0f, 0, 0, 1, 1, 0, 0}, {"B", 3.0f, 4.0f, 0, 0, 2, 1, 0, 0}});
   t.st.a_obs(3) = -100.0f;
   t.st.a_mod(3) = 100.0f;
   struct pixel {
@@ -78,7 +78,7 @@ TEST(Report, SmallCase) {
 TEST(Report, BiasInExponentFormAndCorrelationSign) {
   // Means 0.5625 (model) and 0.5 (observed); the model runs against the
   // observations.
-  auto t = small_tables({{"A", 0.25f, 0.8125f, 0, 0, 1, 1, 0, 0}, {"B", 0.75f, 0.3125f, 0, 0, 1, 1, 0, 0}});
+  auto t = tables_with_stations({{"A", 0.25f, 0.8125f, 0, 0, 1, 1, 0, 0}, {"B", 0.75f, 0.3125f, 0, 0, 1, 1, 0, 0}});
   const std::vector<std::string> got = report_of(t);
   ASSERT_EQ(got.size(), 19u);
   EXPECT_EQ(got[4], " Bias:          6.2500000E-02 /  0.5000000    ");
@@ -86,7 +86,7 @@ TEST(Report, BiasInExponentFormAndCorrelationSign) {
 }
 
 TEST(Report, NoStationAndNoSelectedPixel) {
-  auto t = small_tables({});
+  auto t = tables_with_stations({});
   const std::vector<std::string> want{
       rule,
       " nb obs                 0",

@@ -18,7 +18,6 @@
 namespace obsmatch {
 namespace {
 
-using testing::grid_tables;
 using testing::no_pixel_record;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -55,7 +54,7 @@ TEST(StatGrid, LongitudesKeepTheFilesRange) {
 // A 4 x 3 grid on 1/100 rad steps around (0.5, -1.2); station s placed
 // on pixel (s, s) shifted a little east.
 obsmatch_tables stations_on_a_small_grid(int stations) {
-  obsmatch_tables t = grid_tables(4, 3, 1, 1);
+  obsmatch_tables t(small_extents{.mask_ni = 4, .mask_nj = 3});
   for (int j = 1; j <= 3; ++j)
     for (int i = 1; i <= 4; ++i) {
       t.sg.s_lon(i, j) = 0.5f + 0.01f * static_cast<float>(j);
@@ -116,7 +115,7 @@ TEST(StatGrid, ReadsTheMaskFile) {
   const std::vector<float> glm = {3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
   testing::write_mask_file(dir, 3, 2, lon, lat, glm);
   const child_result r = testing::run_in_dir(dir.path(), [&] {
-    obsmatch_tables t = grid_tables(3, 2, 1, 1);
+    obsmatch_tables t(small_extents{.mask_ni = 3, .mask_nj = 2});
     t.st.a_lon(1) = to_radians(-9.0f);
     t.st.a_lat(1) = to_radians(-70.0f);
     t.st.a_lon(2) = to_radians(9.0f);

@@ -18,9 +18,8 @@
 namespace {
 
 using obsmatch::elevation_bin;
-using obsmatch::testing::read_lines;
 using obsmatch::testing::run_in_dir;
-using obsmatch::testing::small_tables;
+using obsmatch::testing::tables_with_stations;
 using obsmatch::testing::station;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -64,7 +63,7 @@ const std::vector<station> eight_stations{
 // number of files kept open and how many of them are open.
 child_result run_station_files(const std::string& dir, const std::vector<station>& stations) {
   return run_in_dir(dir, [&] {
-    auto t = small_tables(stations);
+    auto t = tables_with_stations(stations);
     for (field_2d* f : {&t.sg.s_nobs, &t.sg.s_bias, &t.sg.s_obs, &t.sg.s_mod, &t.sg.s_sh, &t.mf.s_flag}) f->fill(7.0f);
     obsmatch::write_station_files(t);
     for (int c = 1; c <= 2; ++c)

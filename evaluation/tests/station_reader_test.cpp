@@ -23,7 +23,7 @@ namespace {
 
 using testing_support::dump_stations;
 using testing_support::fill_neighbourhood;
-using testing_support::small_extents;
+using testing_support::neighbourhood_n;
 using testing_support::write_text;
 
 const std::string header = "num,name,lat,lon,sh,obs,method,yr1,mm1,yr2,mm2\n";
@@ -45,7 +45,7 @@ child_result read_in_child(const std::string& csv, float pole_sh = 1111.0f, floa
   write_text(dir.file("data.csv"), csv);
   return run_in_child([&] {
     if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
-    obsmatch_tables t(small_extents(stations));
+    obsmatch_tables t(small_extents{.stations = stations, .bedmap_n = neighbourhood_n});
     fill_neighbourhood(t.bm);
     t.bm.b_sh(11, 11) = pole_sh;
     t.bm.b_mask(11, 11) = pole_mask;
@@ -169,7 +169,7 @@ TEST(ReadStationTable, InputErrorsEndTheRun) {
     if (c.csv != nullptr) write_text(dir.file("data.csv"), c.csv);
     const child_result r = run_in_child([&] {
       if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
-      obsmatch_tables t(small_extents());
+      obsmatch_tables t(small_extents{.bedmap_n = neighbourhood_n});
       fill_neighbourhood(t.bm);
       open_run_log(t);
       read_station_table(t);
@@ -200,7 +200,7 @@ TEST(ReadStationTable, RunLogThatCannotBeCreated) {
   ASSERT_EQ(mkdir(dir.file("nbsta.dat").c_str(), 0755), 0);
   const child_result r = run_in_child([&] {
     if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
-    obsmatch_tables t(small_extents());
+    obsmatch_tables t(small_extents{.bedmap_n = neighbourhood_n});
     read_obs(t);
   });
   EXPECT_EQ(r.status, EISDIR);
@@ -243,7 +243,7 @@ TEST(ReadObs, EndToEndOnASmallBedmap2) {
                                        "203,Far,-80,0,500,12,stake,1995,1,1995,4\n");
   const child_result r = run_in_child([&] {
     if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
-    obsmatch_tables t(small_extents());
+    obsmatch_tables t(small_extents{.bedmap_n = neighbourhood_n});
     read_obs(t);
     std::printf("--\n%s", dump_stations(t).c_str());
   });
@@ -265,7 +265,7 @@ TEST(ReadObs, MissingBedmap2EndsThroughTheFieldReader) {
   write_text(dir.file("data.csv"), header);
   const child_result r = run_in_child([&] {
     if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
-    obsmatch_tables t(small_extents());
+    obsmatch_tables t(small_extents{.bedmap_n = neighbourhood_n});
     read_obs(t);
   });
   EXPECT_NE(r.status, 0);

@@ -1,12 +1,15 @@
 #include "e2e_run.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -84,14 +87,6 @@ std::vector<std::string> split_lines(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  return lines;
-}
-
-std::vector<std::string> read_lines(const std::string& path, bool* exists) {
-  std::ifstream in(path);
-  if (exists != nullptr) *exists = static_cast<bool>(in);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
@@ -212,10 +207,26 @@ std::string fullsize_memory_shortfall() {
   return needed + "; this machine has " + gb_text(available) + " available (MemAvailable of /proc/meminfo)";
 }
 
+bool under_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+std::string cube_mapping_shortfall() {
+  // Mapped as the run maps it, private and writable, and never touched.
+  const std::size_t bytes = static_cast<std::size_t>(cube_bytes);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p != MAP_FAILED) {
+    munmap(p, bytes);
+    return "";
+  }
+  return "the run maps its daily cube (" + gb_text(static_cast<double>(cube_bytes)) +
+         ") before its first operator pause, and this machine cannot map that much: " + std::strerror(errno);
+}
+
 void suite_run::start(const std::string& suite, const std::vector<std::string>& options, const std::string& input) {
   if (const std::string shortfall = fullsize_memory_shortfall(); !shortfall.empty()) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") {
+    if (under_ci()) {
       failure = shortfall + "; under CI (CI=true) the full-size tests do not skip";
     } else {
       skipped = E2E_SKIPPED " " + shortfall;

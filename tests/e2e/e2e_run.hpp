@@ -11,6 +11,7 @@
 #include "child_process.hpp"
 #include "netcdf_fixture.hpp"
 #include "run_memory.hpp"
+#include "text_lines.hpp"
 
 namespace e2e {
 
@@ -55,8 +56,6 @@ timed_run run_obsmatch(const std::string& dir, const std::string& input);
 int calendar_days(int year, int month);
 
 std::vector<std::string> split_lines(const std::string& text);
-// The lines of a file; `exists` tells whether it could be opened.
-std::vector<std::string> read_lines(const std::string& path, bool* exists = nullptr);
 
 // Columns first..last (1-based, inclusive) of a fixed-column line, as a
 // number: NaN when the field is blank, asterisks or not a number.
@@ -102,6 +101,23 @@ std::vector<double> report_numbers(const output_layout& layout, int row, const s
 // available memory (MemAvailable of /proc/meminfo, the memory it can hand
 // out without swapping) reaches fullsize_memory_bytes (run_memory.hpp).
 std::string fullsize_memory_shortfall();
+
+// Whether the tests run under CI (CI=true), where a test that cannot run
+// for want of memory fails instead of being skipped.
+bool under_ci();
+
+// Why a run cannot reach its operator pauses on this machine: empty when a
+// mapping of the daily cube's size (cube_bytes) can be made here, as the run
+// makes it before its first pause.
+std::string cube_mapping_shortfall();
+// In a test that needs the run to reach its operator pauses: where the cube
+// cannot be mapped the test is skipped (with E2E_SKIPPED, by which CTest
+// shows it), or fails under CI.
+#define E2E_REQUIRE_CUBE_MAPPING()                                                      \
+  if (const std::string shortfall = e2e::cube_mapping_shortfall(); !shortfall.empty()) { \
+    if (e2e::under_ci()) GTEST_FAIL() << shortfall << "; under CI (CI=true) it must run"; \
+    GTEST_SKIP() << E2E_SKIPPED " " << shortfall;                                        \
+  }
 
 // One generated input set and one run of obsmatch on it, shared by the
 // tests of a suite (made in SetUpTestSuite: the inputs are written once).

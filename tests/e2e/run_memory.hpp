@@ -20,6 +20,11 @@ inline constexpr long long run_peak_bytes = 8'389'724LL * 1024;
 // what other processes take while a run goes on.
 inline constexpr long long fullsize_memory_bytes = run_peak_bytes + run_peak_bytes / 20;
 
+// The daily cube's values (498 x 386 x 366 x 29 floats). The run maps them,
+// untouched, just before its first operator pause, so a run reaches its
+// pauses only where a mapping of this size can be had.
+inline constexpr long long cube_bytes = 8'161'231'968LL;
+
 // A number of bytes as the README and the tests' messages write it: "8.6 GB".
 inline std::string gb_text(double bytes) {
   char text[32];

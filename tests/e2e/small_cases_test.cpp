@@ -150,6 +150,7 @@ manifest OperatorPauses::inputs_;
 bool OperatorPauses::generated_ = false;
 
 TEST_F(OperatorPauses, InputThatEndsBeforeAConfirmationStopsTheRunThere) {
+  E2E_REQUIRE_CUBE_MAPPING();
   struct pause_case {
     std::string input;
     bool reaches_second_pause;

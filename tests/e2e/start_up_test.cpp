@@ -80,6 +80,7 @@ child_result run_prepared(const std::string& dir, const std::function<void()>& p
 // descriptors the run was started with: no file is ever opened on a
 // standard descriptor, so no file receives another stream's records.
 TEST_F(StartUp, ClosedStandardDescriptorsAreNeverGivenToAFile) {
+  E2E_REQUIRE_CUBE_MAPPING();
   struct closed_case {
     const char* what;
     std::vector<int> closed;

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace obsmatch;
   change_directory(scratch());
   write_station_file(data, size);
-  auto t = std::make_unique<obsmatch_tables>(testing_support::small_extents(fuzz_stations));
+  auto t = std::make_unique<obsmatch_tables>(small_extents{.stations = fuzz_stations, .bedmap_n = testing_support::neighbourhood_n});
   testing_support::fill_neighbourhood(t->bm);
   try {
     open_run_log(*t);
